@@ -1,0 +1,37 @@
+#include "base/verified_file.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "base/digest.hpp"
+
+namespace brelto {
+namespace {
+
+bool safe_component(std::string_view name) {
+  return name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> safe_manifest_file_path(const std::filesystem::path& folder,
+                                                             const FontFile& entry) {
+  if (!safe_component(entry.family_id) || !safe_component(entry.file)) return std::nullopt;
+  return folder / entry.family_id / entry.file;
+}
+
+std::optional<std::string> read_verified_file(const std::filesystem::path& folder, const FontFile& entry) {
+  auto path = safe_manifest_file_path(folder, entry);
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  // The size check comes first: a wrong size needs no digest.
+  if (bytes.size() != entry.bytes) return std::nullopt;
+  if (sha256_hex(bytes) != entry.sha256) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace brelto

@@ -1,0 +1,431 @@
+#include "platform/headless_host.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "base/base64.hpp"
+#include "log/log.hpp"
+
+namespace brelto::platform {
+
+namespace {
+using Json = nlohmann::ordered_json;
+constexpr std::string_view kTarget = "brelto_platform::window";
+
+Json id_of(const Json& message) { return message.contains("id") ? message["id"] : Json(nullptr); }
+
+std::string error_line(const Json& id, std::string_view message) {
+  Json out{{"id", id}, {"error", message}};
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string text_field(const Json& message, const char* key, std::string fallback = {}) {
+  auto it = message.find(key);
+  if (it == message.end() || !it->is_string()) return fallback;
+  return it->get<std::string>();
+}
+
+template <class T>
+T number_field(const Json& message, const char* key, T fallback) {
+  auto it = message.find(key);
+  if (it == message.end() || !it->is_number()) return fallback;
+  return it->get<T>();
+}
+}  // namespace
+
+std::vector<Monitor> default_monitors() {
+  return {Monitor{"headless-1", {0, 0}, {1920, 1040}, 1.0}};
+}
+
+HeadlessApp::HeadlessApp(AppBuilder builder, AppContext context, KnownFolders paths, HeadlessOptions options)
+    : state_(std::move(builder.state_)),
+      plugins_(std::move(builder.plugins_)),
+      invoke_(std::move(builder.invoke_)),
+      schemes_(std::move(builder.schemes_)),
+      setup_(std::move(builder.setup_)),
+      context_(std::move(context)),
+      paths_(std::move(paths)),
+      options_(std::move(options)) {
+  if (options_.monitors.empty()) options_.monitors = default_monitors();
+  monitors_ = std::make_shared<const std::vector<Monitor>>(options_.monitors);
+  input_gate_->app = this;
+  runtime_ = std::make_unique<Runtime>(options_.runtime);
+  if (!options_.output) {
+    options_.output = [](std::string_view line) {
+      std::string text(line);
+      text.push_back('\n');
+      const char* data = text.data();
+      std::size_t left = text.size();
+      while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+      }
+    };
+  }
+}
+
+HeadlessApp::~HeadlessApp() {
+  {
+    std::lock_guard lock(input_gate_->mutex);
+    input_gate_->app = nullptr;
+  }
+  runtime_->shutdown();
+}
+
+void HeadlessApp::write(std::string_view line) {
+  std::lock_guard lock(output_mutex_);
+  options_.output(line);
+}
+
+int HeadlessApp::run(RunEventHandler handler) {
+  run_handler_ = std::move(handler);
+  // The framework creates the configured windows, then their web views,
+  // which every plug-in's web-view hook sees.
+  for (const auto& config : context_.windows) {
+    auto window = std::make_shared<HeadlessWindow>(config, options_.scale_factor, monitors_);
+    for (const auto& plugin : plugins_) {
+      if (plugin.on_webview_created) window->update_webview_settings(plugin.on_webview_created);
+    }
+    std::lock_guard lock(mutex_);
+    windows_.emplace(config.label, std::move(window));
+  }
+
+  EventLoop& loop = runtime_->loop();
+  loop.post([this] {
+    if (setup_) {
+      Status status = setup_(*this);
+      if (!status) {
+        std::string message = "error while running the application: " + status.error();
+        ::write(STDERR_FILENO, (message + "\n").data(), message.size() + 1);
+        runtime_->loop().quit(101);
+        return;
+      }
+    }
+    dispatch(run_event::Ready{});
+    Json ready{{"ready", {{"version", context_.version}, {"windows", window_labels()}}}};
+    write(ready.dump());
+    ready_ = true;
+    for (auto& line : std::exchange(early_lines_, {})) handle_line(line);
+  });
+  int code = loop.run();
+  return code;
+}
+
+void HeadlessApp::dispatch(const RunEvent& event) {
+  if (run_handler_) run_handler_(*this, event);
+}
+
+void HeadlessApp::submit_line(std::string line) {
+  runtime_->loop().post([this, line = std::move(line)] { handle_line(line); });
+}
+
+void HeadlessApp::end_of_input() {
+  runtime_->loop().post([this] {
+    // Whatever came in before the end is served first.
+    if (!ready_) {
+      early_lines_.push_back(R"({"quit":true})");
+      return;
+    }
+    begin_exit(0);
+  });
+}
+
+void HeadlessApp::start_reading(int fd) {
+  std::thread([gate = input_gate_, fd] {
+    auto feed = [&](std::string line) {
+      std::lock_guard lock(gate->mutex);
+      if (gate->app) gate->app->submit_line(std::move(line));
+    };
+    std::string pending;
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t start = 0;
+      for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = pending.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) feed(std::move(line));
+      }
+      pending.erase(0, start);
+    }
+    if (!pending.empty()) feed(std::move(pending));
+    std::lock_guard lock(gate->mutex);
+    if (gate->app) gate->app->end_of_input();
+  }).detach();
+}
+
+void HeadlessApp::handle_line(const std::string& line) {
+  if (!ready_) {
+    early_lines_.push_back(line);
+    return;
+  }
+  Json message = Json::parse(line, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    write(error_line(nullptr, "input line is not a JSON object"));
+    return;
+  }
+  if (message.contains("cmd")) return handle_command(message);
+  if (message.contains("scheme")) return handle_scheme(message);
+  if (message.contains("window_event")) return handle_window_event(message);
+  if (message.contains("query")) return handle_query(message);
+  if (auto it = message.find("ping"); it != message.end()) {
+    write(Json{{"pong", *it}}.dump());
+    return;
+  }
+  if (auto it = message.find("quit"); it != message.end()) {
+    begin_exit(0);
+    return;
+  }
+  write(error_line(id_of(message), "unknown input line"));
+}
+
+void HeadlessApp::handle_command(const Json& message) {
+  Json id = id_of(message);
+  CommandCall call;
+  call.name = text_field(message, "cmd");
+  call.window_label = text_field(message, "window", "main");
+  if (auto bytes = message.find("bytes"); bytes != message.end()) {
+    call.bytes_payload = true;
+    call.payload = std::make_shared<const Json>(nullptr);
+  } else {
+    auto args = message.find("args");
+    call.payload = std::make_shared<const Json>(args == message.end() ? Json::object() : *args);
+  }
+  call.reply = [this, id](Result<std::string> result) {
+    if (result) {
+      // The reply is already JSON text; splice it in as it is.
+      std::string line = "{\"id\":" + id.dump() + ",\"ok\":" + *result + "}";
+      write(line);
+    } else {
+      write(error_line(id, result.error()));
+    }
+  };
+  std::string name = call.name;
+  auto reply = call.reply;
+  bool taken = invoke_ && invoke_(*this, call);
+  if (!taken) reply(fail("Command " + name + " not found"));
+}
+
+void HeadlessApp::handle_scheme(const Json& message) {
+  Json id = id_of(message);
+  std::string scheme = text_field(message, "scheme");
+  SchemeRequest request;
+  request.method = text_field(message, "method", "GET");
+  request.uri = text_field(message, "uri");
+  request.window_label = text_field(message, "window", "main");
+  if (auto headers = message.find("headers"); headers != message.end() && headers->is_object()) {
+    for (const auto& [key, value] : headers->items()) {
+      if (value.is_string()) request.headers.emplace_back(key, value.get<std::string>());
+    }
+  }
+  if (auto body = message.find("body_base64"); body != message.end() && body->is_string()) {
+    auto decoded = base64_decode(body->get<std::string>());
+    if (!decoded) {
+      write(error_line(id, "body_base64 is not base64"));
+      return;
+    }
+    request.body = std::move(*decoded);
+  }
+  for (auto& [name, handler] : schemes_) {
+    if (name != scheme) continue;
+    handler(*this, std::move(request), [this, id](SchemeResponse response) {
+      Json headers = Json::object();
+      for (auto& [key, value] : response.headers) headers[key] = value;
+      Json out{{"id", id}, {"status", response.status}, {"headers", headers},
+               {"body_base64", base64_encode(response.body)}};
+      write(out.dump());
+    });
+    return;
+  }
+  write(error_line(id, "unknown URI scheme " + scheme));
+}
+
+void HeadlessApp::handle_window_event(const Json& message) {
+  std::string kind = text_field(message, "window_event");
+  std::string label = text_field(message, "label", "main");
+  auto window = headless_window(label);
+  if (!window) {
+    write(error_line(id_of(message), "no window labelled " + label));
+    return;
+  }
+  auto send = [&](WindowEventKind event_kind, bool focused = false) {
+    dispatch(WindowEvent{label, event_kind, focused, nullptr});
+  };
+  if (kind == "moved") {
+    window->change([&](HeadlessWindowState& s) {
+      s.position = {number_field<std::int32_t>(message, "x", s.position.x),
+                    number_field<std::int32_t>(message, "y", s.position.y)};
+    });
+    send(WindowEventKind::Moved);
+  } else if (kind == "resized") {
+    window->change([&](HeadlessWindowState& s) {
+      s.size = {number_field<std::uint32_t>(message, "width", s.size.width),
+                number_field<std::uint32_t>(message, "height", s.size.height)};
+    });
+    send(WindowEventKind::Resized);
+  } else if (kind == "scale_changed") {
+    window->change([&](HeadlessWindowState& s) {
+      s.scale_factor = number_field<double>(message, "scale_factor", s.scale_factor);
+    });
+    send(WindowEventKind::ScaleFactorChanged);
+  } else if (kind == "maximized" || kind == "unmaximized" || kind == "minimized" || kind == "unminimized" ||
+             kind == "fullscreen" || kind == "unfullscreen") {
+    window->change([&](HeadlessWindowState& s) {
+      if (kind == "maximized" || kind == "unmaximized") s.maximized = kind == "maximized";
+      if (kind == "minimized" || kind == "unminimized") s.minimized = kind == "minimized";
+      if (kind == "fullscreen" || kind == "unfullscreen") s.fullscreen = kind == "fullscreen";
+    });
+    send(WindowEventKind::Resized);
+  } else if (kind == "focused") {
+    bool focused = !message.contains("focused") || message["focused"] == true;
+    window->change([&](HeadlessWindowState& s) { s.focused = focused; });
+    send(WindowEventKind::Focused, focused);
+  } else if (kind == "close_requested") {
+    close_window(label);
+  } else if (kind == "destroyed") {
+    destroy_window(label);
+  } else {
+    write(error_line(id_of(message), "unknown window event " + kind));
+    return;
+  }
+  if (message.contains("id")) write(Json{{"id", message["id"]}, {"ok", nullptr}}.dump());
+}
+
+void HeadlessApp::handle_query(const Json& message) {
+  Json id = id_of(message);
+  std::string what = text_field(message, "query");
+  if (what == "window") {
+    auto window = headless_window(text_field(message, "label", "main"));
+    if (!window) {
+      write(Json{{"id", id}, {"ok", nullptr}}.dump());
+      return;
+    }
+    write(Json{{"id", id}, {"ok", window->describe()}}.dump());
+  } else if (what == "host") {
+    Json schemes = Json::array();
+    for (const auto& [name, handler] : schemes_) schemes.push_back(name);
+    std::vector<std::string> deep_links;
+    {
+      std::lock_guard lock(mutex_);
+      deep_links = deep_link_schemes_;
+    }
+    write(Json{{"id", id},
+               {"ok",
+                {{"managed_state", state_.order()},
+                 {"plugins", plugin_names()},
+                 {"uri_schemes", schemes},
+                 {"deep_link_schemes", deep_links},
+                 {"windows", window_labels()}}}}
+              .dump());
+  } else {
+    write(error_line(id, "unknown query " + what));
+  }
+}
+
+void HeadlessApp::close_window(const std::string& label) {
+  CloseRequest close;
+  dispatch(WindowEvent{label, WindowEventKind::CloseRequested, false, &close});
+  if (!close.prevented()) destroy_window(label);
+}
+
+void HeadlessApp::destroy_window(const std::string& label) {
+  bool last = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (windows_.erase(label) == 0) return;
+    last = windows_.empty();
+  }
+  dispatch(WindowEvent{label, WindowEventKind::Destroyed, false, nullptr});
+  if (last) begin_exit(0);
+}
+
+void HeadlessApp::begin_exit(int code) {
+  if (exiting_.exchange(true)) return;
+  dispatch(run_event::ExitRequested{code});
+  for (const auto& label : window_labels()) {
+    {
+      std::lock_guard lock(mutex_);
+      windows_.erase(label);
+    }
+    dispatch(WindowEvent{label, WindowEventKind::Destroyed, false, nullptr});
+  }
+  dispatch(run_event::Exit{});
+  write(Json{{"exit", code}}.dump());
+  runtime_->loop().quit(code);
+}
+
+std::shared_ptr<HeadlessWindow> HeadlessApp::headless_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> HeadlessApp::window(std::string_view label) { return headless_window(label); }
+
+std::vector<std::string> HeadlessApp::window_labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
+Status HeadlessApp::emit_to(std::string_view label, std::string_view event, std::string_view payload_json) {
+  write("{\"event\":" + Json(std::string(event)).dump() + ",\"target\":" + Json(std::string(label)).dump() +
+        ",\"payload\":" + std::string(payload_json) + "}");
+  return {};
+}
+
+Status HeadlessApp::emit_all(std::string_view event, std::string_view payload_json) {
+  return emit_to("*", event, payload_json);
+}
+
+Status HeadlessApp::add_plugin(Plugin plugin) {
+  std::lock_guard lock(mutex_);
+  for (const auto& existing : plugins_) {
+    if (existing.name == plugin.name) return fail("plug-in " + plugin.name + " is already added");
+  }
+  for (auto& [label, window] : windows_) {
+    if (plugin.on_webview_created) window->update_webview_settings(plugin.on_webview_created);
+  }
+  plugins_.push_back(std::move(plugin));
+  return {};
+}
+
+std::vector<std::string> HeadlessApp::plugin_names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& plugin : plugins_) names.push_back(plugin.name);
+  return names;
+}
+
+Status HeadlessApp::register_deep_link_schemes(const std::vector<std::string>& schemes) {
+  std::lock_guard lock(mutex_);
+  for (const auto& scheme : schemes) {
+    if (scheme.empty()) return fail("a deep-link scheme cannot be empty");
+    deep_link_schemes_.push_back(scheme);
+  }
+  return {};
+}
+
+void HeadlessApp::exit(int code) {
+  runtime_->loop().post([this, code] { begin_exit(code); });
+}
+
+void HeadlessApp::restart() {
+  restart_requested_ = true;
+  exit(0);
+}
+
+}  // namespace brelto::platform

@@ -1,0 +1,115 @@
+#pragma once
+// The Linux stand-in for the web view and its framework. Window `main` and
+// its web view are recorded state; the page's side of the command channel
+// is a stream of JSON lines (see docs/channel.md): commands, URI-scheme
+// requests and window events come in, replies and events go out.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/headless_window.hpp"
+#include "platform/host.hpp"
+#include "platform/runtime.hpp"
+
+namespace brelto::platform {
+
+struct HeadlessOptions {
+  // The monitors the window can be placed on and the window's scale factor.
+  std::vector<Monitor> monitors;
+  double scale_factor = 1.0;
+  // Where output lines go (one JSON object each, without the line break).
+  std::function<void(std::string_view)> output;
+  Runtime::Options runtime;
+};
+
+// The monitor set of a machine whose monitors are not configured: one full
+// HD screen with a task bar at the bottom.
+std::vector<Monitor> default_monitors();
+
+class HeadlessApp final : public AppHandle {
+ public:
+  HeadlessApp(AppBuilder builder, AppContext context, KnownFolders paths, HeadlessOptions options);
+  ~HeadlessApp() override;
+
+  // Runs the event loop on the calling thread until the application exits;
+  // returns the exit code.
+  int run(RunEventHandler handler);
+
+  // Feeds one input line (any thread); handled on the event loop.
+  void submit_line(std::string line);
+  // The input has ended: the application ends as when its last window closes.
+  void end_of_input();
+  // Reads lines from `fd` on a thread of its own until end of input.
+  void start_reading(int fd);
+
+  bool restart_requested() const { return restart_requested_; }
+
+  // AppHandle
+  const StateRegistry& states() const override { return state_; }
+  Runtime& runtime() override { return *runtime_; }
+  const KnownFolders& paths() const override { return paths_; }
+  const AppContext& context() const override { return context_; }
+  std::shared_ptr<Window> window(std::string_view label) override;
+  std::vector<std::string> window_labels() override;
+  Status emit_to(std::string_view label, std::string_view event, std::string_view payload_json) override;
+  Status emit_all(std::string_view event, std::string_view payload_json) override;
+  Status add_plugin(Plugin plugin) override;
+  std::vector<std::string> plugin_names() const override;
+  Status register_deep_link_schemes(const std::vector<std::string>& schemes) override;
+  void exit(int code) override;
+  void restart() override;
+
+  std::shared_ptr<HeadlessWindow> headless_window(std::string_view label);
+
+ private:
+  void handle_line(const std::string& line);
+  void handle_command(const nlohmann::ordered_json& message);
+  void handle_scheme(const nlohmann::ordered_json& message);
+  void handle_window_event(const nlohmann::ordered_json& message);
+  void handle_query(const nlohmann::ordered_json& message);
+  void close_window(const std::string& label);
+  void destroy_window(const std::string& label);
+  void dispatch(const RunEvent& event);
+  void write(std::string_view line);
+  void begin_exit(int code);
+
+  StateRegistry state_;
+  std::vector<Plugin> plugins_;
+  InvokeHandler invoke_;
+  std::vector<std::pair<std::string, SchemeHandler>> schemes_;
+  SetupHook setup_;
+  AppContext context_;
+  KnownFolders paths_;
+  HeadlessOptions options_;
+  std::shared_ptr<const std::vector<Monitor>> monitors_;
+  std::unique_ptr<Runtime> runtime_;
+  RunEventHandler run_handler_;
+
+  mutable std::mutex mutex_;  // guards windows_, plugins_, deep_link_schemes_
+  std::map<std::string, std::shared_ptr<HeadlessWindow>, std::less<>> windows_;
+  std::vector<std::string> deep_link_schemes_;
+
+  // Lets the input thread outlive the application safely: it feeds lines
+  // only while the application still exists.
+  struct InputGate {
+    std::mutex mutex;
+    HeadlessApp* app = nullptr;
+  };
+  std::shared_ptr<InputGate> input_gate_ = std::make_shared<InputGate>();
+
+  // Input that arrived before the application was ready; served, in order,
+  // right after the ready line. Touched on the event loop only.
+  bool ready_ = false;
+  std::vector<std::string> early_lines_;
+
+  std::mutex output_mutex_;
+  std::atomic<bool> exiting_{false};
+  std::atomic<bool> restart_requested_{false};
+};
+
+}  // namespace brelto::platform

@@ -1,0 +1,31 @@
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/test_knobs.hpp"
+
+namespace brelto::platform {
+
+void apply_test_knobs(HeadlessOptions& options) {
+  const char* raw = std::getenv("BRELTO_TEST_HOST");
+  if (raw == nullptr) return;
+  auto knobs = nlohmann::json::parse(raw, nullptr, false);
+  if (!knobs.is_object()) return;
+  if (auto scale = knobs.find("scale_factor"); scale != knobs.end() && scale->is_number()) {
+    options.scale_factor = scale->get<double>();
+  }
+  if (auto monitors = knobs.find("monitors"); monitors != knobs.end() && monitors->is_array()) {
+    options.monitors.clear();
+    int index = 0;
+    for (const auto& m : *monitors) {
+      Monitor monitor;
+      monitor.name = "test-" + std::to_string(++index);
+      monitor.work_position = {m.value("x", 0), m.value("y", 0)};
+      monitor.work_size = {m.value("width", 0u), m.value("height", 0u)};
+      monitor.scale_factor = m.value("scale_factor", 1.0);
+      options.monitors.push_back(monitor);
+    }
+  }
+}
+
+}  // namespace brelto::platform

@@ -1,0 +1,35 @@
+#include "shell/app_commands.hpp"
+
+#include "settings/settings_commands.hpp"
+#include "shell/logging/log_commands.hpp"
+#include "vault_lifecycle/vault_list_commands.hpp"
+
+namespace brelto::shell {
+
+namespace {
+
+// The commands whose whole body is the dispatcher's own.
+void register_inline_commands(CommandRegistry& registry) {
+  // The page tells a macOS-only surface that it opened or closed; nothing
+  // to do elsewhere, but the argument is still checked.
+  registry.add("set_macos_dismissable_escape_surface_open", {"open"}, [](bool) {});
+}
+
+CommandRegistry build_registry() {
+  CommandRegistry registry;
+  register_inline_commands(registry);
+  logging::register_log_commands(registry);
+  settings::register_settings_commands(registry);
+  vault_lifecycle::register_vault_list_commands(registry);
+  // Each subsystem adds its `register_*_commands` call here as it is built.
+  return registry;
+}
+
+}  // namespace
+
+const CommandRegistry& app_commands() {
+  static const CommandRegistry registry = build_registry();
+  return registry;
+}
+
+}  // namespace brelto::shell

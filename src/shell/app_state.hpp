@@ -1,0 +1,52 @@
+#pragma once
+// Managed state owned by the application shell (besides the window frame,
+// which lives with window_state, and the bridge child, with
+// desktop_runtime).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brelto::shell {
+
+struct StartupMilestone {
+  std::string name;
+  double elapsed_ms = 0;
+};
+
+struct StartupTimingState {
+  static constexpr std::string_view state_name = "StartupTimingState";
+  std::chrono::steady_clock::time_point started;
+  std::vector<StartupMilestone> milestones;
+};
+
+// Markdown files named at launch, held until the page asks for them.
+struct PendingMarkdownLaunch {
+  static constexpr std::string_view state_name = "PendingMarkdownLaunch";
+  std::vector<std::string> paths;
+  bool page_ready = false;
+};
+
+// Folders whose files the asset scheme may serve.
+struct AllowedAssetScopeRoots {
+  static constexpr std::string_view state_name = "AllowedAssetScopeRoots";
+  std::vector<std::filesystem::path> roots;
+};
+
+// An update package downloaded and waiting to be installed at exit.
+struct DownloadedUpdate {
+  std::string version;
+  std::filesystem::path package_path;
+  std::uint64_t expected_length = 0;
+};
+
+struct AppUpdateState {
+  static constexpr std::string_view state_name = "AppUpdateState";
+  std::optional<DownloadedUpdate> pending;
+};
+
+}  // namespace brelto::shell

@@ -1,0 +1,87 @@
+#include "shell/setup.hpp"
+
+#include "app_config/config_roots.hpp"
+#include "log/log.hpp"
+#include "settings/settings_store.hpp"
+#include "shell/logging/setup_logging.hpp"
+#include "shell/process_records.hpp"
+#include "shell/window_state/main_window_frame_state.hpp"
+#include "shell/window_state/window_state_file.hpp"
+
+namespace brelto::shell {
+
+namespace {
+
+Status add_framework_plugin(platform::AppHandle& app, const char* name) {
+  return app.add_plugin(platform::Plugin{name, {}});
+}
+
+void prepare_main_window(platform::AppHandle& app) {
+  // Each step looks the window up afresh; a failed request skips the step.
+  if (auto main = app.window("main")) (void)main->set_decorations(false);
+  // The web view's autofill and password saving are switched off here once
+  // the autofill guard is built.
+  if (auto main = app.window("main")) {
+    window_state::restore_main_window_state(*main, app.state<window_state::MainWindowFrameState>(), "during setup");
+  }
+  if (auto main = app.window("main")) {
+    (void)main->unminimize();
+    (void)main->show();
+    (void)main->set_focus();
+  }
+}
+
+}  // namespace
+
+Status setup_hook(platform::AppHandle& app) {
+  const auto& paths = app.paths();
+  if (paths.app_data) app_config::register_app_config_root(*paths.app_data);
+  if (paths.app_cache) {
+    auto root = *paths.app_cache / "brelto";
+    if (root.is_absolute()) APP_CACHE_ROOT.set(root);
+  }
+  if (auto status = setup(app); !status) return status;
+  // The font thread and the plugins folder watcher start here once their
+  // subsystems are built.
+  return {};
+}
+
+Status setup(platform::AppHandle& app) {
+  // Settings that cannot be read count as all unset.
+  settings::Settings settings = settings::load_settings().value_or(settings::Settings{});
+
+  auto logging = logging::setup_logging({settings.logging_enabled, settings.logging_level},
+                                        {app.paths().executable_dir, app.paths().app_log});
+  if (!logging) return logging;
+  if (logging::read_log_state().directory != "") {
+    if (auto added = add_framework_plugin(app, "log"); !added) return added;
+  }
+
+  // The vault doctor's data folder is recorded here once the doctor is built.
+
+  if (auto added = add_framework_plugin(app, "dialog"); !added) return added;
+
+  if (app.paths().resource_dir) {
+    RESOURCE_DIR.set(*app.paths().resource_dir);
+  } else {
+    log::warn("brelto_lib", "Resource directory unavailable; the MCP server lookup goes on with its other candidate paths: {}",
+              "no resources folder beside the executable");
+  }
+
+  if (auto registered = app.register_deep_link_schemes(app.context().deep_link_schemes); !registered) {
+    return registered;
+  }
+  for (const char* plugin : {"updater", "process", "opener"}) {
+    if (auto added = add_framework_plugin(app, plugin); !added) return added;
+  }
+
+  prepare_main_window(app);
+
+  // Still to join setup as their subsystems are built: the application icon
+  // for the theme mode "light", the `brelto-startup-tasks` thread (vault
+  // guidance seeding, when the profile has a `brelto` folder) and the
+  // `brelto-ws-bridge-startup` thread (the bridge for the active vault).
+  return {};
+}
+
+}  // namespace brelto::shell

@@ -1,0 +1,143 @@
+#include "vault_lifecycle/vault_list.hpp"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <utility>
+
+#include "app_config/environment.hpp"
+#include "app_config/resolve.hpp"
+#include "base/text.hpp"
+#include "json/record.hpp"
+#include "platform/durable_file.hpp"
+#include "settings/workspace_colors.hpp"
+#include "shell/vault_instance.hpp"
+
+namespace brelto::vault_lifecycle {
+namespace {
+
+// A leading `\\?\` or `\??\` removed; `\\?\UNC\server\share` becomes
+// `\\server\share`.
+std::string strip_verbatim_prefix(std::string_view path) {
+  if (path.size() < 4 || !(path.starts_with("\\\\?\\") || path.starts_with("\\??\\"))) return std::string(path);
+  std::string_view rest = path.substr(4);
+  if (rest.starts_with("UNC\\")) return "\\\\" + std::string(rest.substr(4));
+  return std::string(rest);
+}
+
+// The verbatim prefix removed, then "~" alone and "~/rest" expanded against
+// the user's home folder ("~\rest", "~user" stay as they are).
+std::string normalize_user_path(const std::string& path) {
+  std::string stripped = strip_verbatim_prefix(path);
+  if (stripped != "~" && !stripped.starts_with("~/")) return stripped;
+  const auto& environment = app_config::active_environment();
+  auto home = environment.home_dir ? environment.home_dir() : std::nullopt;
+  if (!home) return stripped;
+  if (stripped == "~") return home->string();
+  return (*home / stripped.substr(2)).string();
+}
+
+// Bytes that are not UTF-8 replaced by U+FFFD, one per byte.
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    bool taken = false;
+    for (std::size_t length = 4; length >= 1 && !taken; --length) {
+      if (at + length <= bytes.size() && is_valid_utf8(bytes.substr(at, length))) {
+        out.append(bytes.substr(at, length));
+        at += length;
+        taken = true;
+      }
+    }
+    if (!taken) {
+      out.append("\xEF\xBF\xBD");
+      ++at;
+    }
+  }
+  return out;
+}
+
+void reduce_colors(VaultList& list) {
+  for (auto& entry : list.vaults) {
+    if (entry.color) entry.color = settings::trimmed_ascii_lowercase(*entry.color);
+  }
+}
+
+}  // namespace
+
+Result<VaultList> parse_vault_list_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return VaultList{};
+  auto text = platform::read_file(path);
+  if (!text) return fail("Failed to read vault list: " + text.error());
+  if (!is_valid_utf8(*text)) return fail("Failed to read vault list: the file is not valid UTF-8");
+  auto list = json::read<VaultList>(*text);
+  if (!list) return fail("Failed to parse vault list: " + list.error());
+  return list;
+}
+
+VaultList strip_vault_list_prefixes(VaultList list) {
+  for (auto& entry : list.vaults) entry.path = strip_verbatim_prefix(entry.path);
+  if (list.active_vault) list.active_vault = strip_verbatim_prefix(*list.active_vault);
+  if (list.default_workspace_path) list.default_workspace_path = strip_verbatim_prefix(*list.default_workspace_path);
+  for (auto& hidden : list.hidden_defaults) hidden = strip_verbatim_prefix(hidden);
+  return list;
+}
+
+std::string vault_list_file_text(const VaultList& list) { return json::write_pretty(list); }
+
+Result<VaultList> read_vault_list() {
+  auto instance = shell::vault_instance_launch_args();
+  return read_vault_list(instance ? std::optional<std::string>(instance->vault_path) : std::nullopt);
+}
+
+Result<VaultList> read_vault_list(const std::optional<std::string>& instance_vault) {
+  auto path = app_config::resolve_app_config_read_paths(kVaultListFileName);
+  if (!path) return fail(path.error());
+  auto list = parse_vault_list_file(*path);
+  if (!list) return list;
+  for (auto& entry : list->vaults) entry.path = normalize_user_path(entry.path);
+  if (list->active_vault) list->active_vault = normalize_user_path(*list->active_vault);
+  if (list->default_workspace_path) list->default_workspace_path = normalize_user_path(*list->default_workspace_path);
+  for (auto& hidden : list->hidden_defaults) hidden = normalize_user_path(hidden);
+  reduce_colors(*list);
+  // The window's own vault is active whatever the file says; it is not
+  // expanded, only stripped of a verbatim prefix below.
+  if (instance_vault) list->active_vault = lossy_utf8(*instance_vault);
+  return strip_vault_list_prefixes(std::move(*list));
+}
+
+Status write_vault_list(VaultList list) {
+  return write_vault_list(std::move(list), shell::vault_instance_launch_args().has_value());
+}
+
+Status write_vault_list(VaultList list, bool per_vault_window) {
+  auto read_path = app_config::resolve_app_config_read_paths(kVaultListFileName);
+  if (!read_path) return fail(read_path.error());
+  // The stored list is read first: a file that does not read or parse is
+  // reported and left alone, and a per-vault window keeps its active vault.
+  auto stored = parse_vault_list_file(*read_path);
+  if (!stored) return fail(stored.error());
+  if (per_vault_window) list.active_vault = stored->active_vault;
+
+  auto write_path = app_config::resolve_app_config_file(kVaultListFileName);
+  if (!write_path) return fail(write_path.error());
+  list = strip_vault_list_prefixes(std::move(list));
+  reduce_colors(list);
+  if (write_path->has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(write_path->parent_path(), error);
+    if (error) return fail("Failed to create config directory: " + error.message());
+  }
+  // Replaced whole under a lock that every brelto process shares.
+  if (auto written =
+          platform::replace_file_durably(*write_path, vault_list_file_text(list), {.cross_process_lock = true});
+      !written) {
+    return fail("Failed to write vault list: " + written.error());
+  }
+  return {};
+}
+
+}  // namespace brelto::vault_lifecycle

@@ -1,0 +1,66 @@
+#pragma once
+// Drives the real executable over its JSON-lines channel, in a sandbox of
+// its own: a copy of the executable in a temp folder (so its `logs` folder
+// lands there too) and HOME and the XDG folders inside the same temp folder.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/process.hpp"
+
+namespace brelto::e2e {
+
+using Json = nlohmann::ordered_json;
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path home() const { return root_ / "home"; }
+  std::filesystem::path executable() const { return root_ / "bin" / "brelto"; }
+  std::filesystem::path config_dir() const { return home() / ".config" / "com.brelto.app"; }
+  std::filesystem::path log_dir() const { return root_ / "bin" / "logs"; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+class HostSession {
+ public:
+  // Starts the executable and waits for its ready line.
+  explicit HostSession(const Sandbox& sandbox, std::vector<std::pair<std::string, std::string>> extra_env = {},
+                       std::vector<std::string> extra_args = {});
+
+  const Json& ready() const { return ready_; }
+
+  void send(const Json& line);
+  // The next output line, or a test failure after `timeout`.
+  Json next(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Sends a command and returns its reply line (other lines before it are kept).
+  Json call(const std::string& command, const Json& args = Json::object());
+  Json query(const Json& query_line);
+  // Lines seen while waiting for replies that were not replies.
+  std::vector<Json> take_other_lines();
+
+  // Waits for the process to end and returns its exit code.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void close_stdin() { child_.close_stdin(); }
+
+ private:
+  Json await_id(int id);
+
+  platform::ChildProcess child_;
+  Json ready_;
+  int next_id_ = 1;
+  std::vector<Json> others_;
+};
+
+std::string read_text(const std::filesystem::path& path);
+
+}  // namespace brelto::e2e

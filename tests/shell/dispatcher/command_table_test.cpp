@@ -1,0 +1,42 @@
+#include "shell/dispatcher/command_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace brelto::shell {
+namespace {
+
+TEST(CommandTable, HoldsEveryCommandOnceWithItsWayOfRunning) {
+  auto table = command_table();
+  ASSERT_EQ(table.size(), 164u);
+  std::set<std::string_view> names;
+  int sync = 0, task = 0, blocking = 0;
+  for (const auto& entry : table) {
+    EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+    EXPECT_GE(entry.name.size(), 8u) << entry.name;
+    EXPECT_LE(entry.name.size(), 44u) << entry.name;
+    sync += entry.mode == RunMode::Sync;
+    task += entry.mode == RunMode::Task;
+    blocking += entry.mode == RunMode::BlockingTask;
+    EXPECT_EQ(find_command(entry.name), &entry);
+  }
+  EXPECT_EQ(sync, 45);
+  EXPECT_EQ(task, 76);
+  EXPECT_EQ(blocking, 43);
+}
+
+TEST(CommandTable, MatchesNamesExactly) {
+  ASSERT_NE(find_command("git_pull"), nullptr);
+  EXPECT_EQ(find_command("git_pull")->mode, RunMode::BlockingTask);
+  ASSERT_NE(find_command("perform_current_window_titlebar_double_click"), nullptr);
+  EXPECT_EQ(find_command("apply_log_settings")->mode, RunMode::Sync);
+  EXPECT_EQ(find_command("write_frontend_log")->mode, RunMode::Task);
+  for (const char* name : {"git_pul", "git_pullx", "GIT_PULL", "", "Git_pull", "git_pull "}) {
+    EXPECT_EQ(find_command(name), nullptr) << '"' << name << '"';
+  }
+}
+
+}  // namespace
+}  // namespace brelto::shell

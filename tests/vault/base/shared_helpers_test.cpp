@@ -1,0 +1,129 @@
+// The small shared helpers: digests, verified manifest files, environment
+// variables, name lists and identifiers.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "../app_config/app_config_test_support.hpp"
+#include "base/digest.hpp"
+#include "base/env_var.hpp"
+#include "base/names.hpp"
+#include "base/verified_file.hpp"
+
+namespace brelto {
+namespace {
+
+using app_config::testing::TempFolder;
+using app_config::testing::write_file;
+
+TEST(Sha256Hex, KnownDigests) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(sha256_hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+FontFile font(std::string family, std::string file, std::string content) {
+  return FontFile{std::move(family), std::move(file),    "pkg", "1.0.0", "files/a.woff2",
+                  content.size(),    sha256_hex(content)};
+}
+
+TEST(VerifiedFile, PathIsRefusedForSlashesAndDoubleDots) {
+  struct Case {
+    std::string family;
+    std::string file;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"noto-sans-sc", "regular.woff2", true},
+      {"a/b", "f", false},
+      {"a", "x/f", false},
+      {"..", "f", false},
+      {"a", "a..b", false},
+      {"a", ".hidden", true},
+  };
+  for (const auto& c : cases) {
+    auto path = safe_manifest_file_path("/fonts", font(c.family, c.file, "x"));
+    EXPECT_EQ(path.has_value(), c.accepted) << c.family << " " << c.file;
+    if (path) {
+      EXPECT_EQ(*path, std::filesystem::path("/fonts") / c.family / c.file);
+    }
+  }
+}
+
+TEST(VerifiedFile, OnlyTheExactBytesOfTheManifestPass) {
+  TempFolder tmp;
+  const std::string content = "font bytes";
+  write_file(tmp.path() / "fam" / "f.woff2", content);
+  FontFile entry = font("fam", "f.woff2", content);
+  EXPECT_EQ(read_verified_file(tmp.path(), entry), content);
+
+  FontFile longer = entry;
+  longer.bytes = content.size() - 1;
+  EXPECT_EQ(read_verified_file(tmp.path(), longer), std::nullopt);
+
+  FontFile upper = entry;
+  for (char& c : upper.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(read_verified_file(tmp.path(), upper), std::nullopt);
+
+  FontFile other = font("fam", "f.woff2", "other bytes");
+  EXPECT_EQ(read_verified_file(tmp.path(), other), std::nullopt);
+  EXPECT_EQ(read_verified_file(tmp.path(), font("fam", "missing.woff2", content)), std::nullopt);
+  EXPECT_EQ(read_verified_file(tmp.path(), font("..", "f.woff2", content)), std::nullopt);
+}
+
+TEST(EnvVarTrimmed, ValuesAndAbsence) {
+  struct Case {
+    std::optional<std::string> value;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {std::string("  sk-123 \n"), std::string("sk-123")},
+      {std::string("\u3000x y\u00A0"), std::string("x y")},
+      {std::string("   "), std::nullopt},
+      {std::string(""), std::nullopt},
+      {std::string("\xff"), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  const std::string name = "BRELTO_TEST_ENV_VAR_TRIMMED";
+  for (const auto& c : cases) {
+    if (c.value) {
+      ::setenv(name.c_str(), c.value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+    EXPECT_EQ(env_var_trimmed(name), c.expected) << c.value.value_or("<unset>");
+  }
+  ::unsetenv(name.c_str());
+}
+
+TEST(DedupStrings, KeepsFirstOccurrencesCaseSensitively) {
+  EXPECT_EQ(dedup_strings({"a", "b", "a"}), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(dedup_strings({"PATH", "Path", "PATH", "", ""}), (std::vector<std::string>{"PATH", "Path", ""}));
+  EXPECT_EQ(dedup_strings({}), std::vector<std::string>{});
+}
+
+TEST(TakeIdentifierPrefix, WholeIdentifiersOnly) {
+  struct Case {
+    std::string text;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"API_KEY", true}, {"_x1", true},   {"a", true},     {"1KEY", false},      {"MY-KEY", false},
+      {"", false},       {"KEY ", false}, {"ÄKEY", false}, {"KEY\u00e9", false},
+  };
+  for (const auto& c : cases) {
+    auto out = take_identifier_prefix(c.text);
+    EXPECT_EQ(out.has_value(), c.passes) << c.text;
+    if (out) {
+      EXPECT_EQ(*out, c.text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brelto
