@@ -203,7 +203,12 @@ void HeadlessApp::handle_command(const Json& message) {
     auto args = message.find("args");
     call.payload = std::make_shared<const Json>(args == message.end() ? Json::object() : *args);
   }
+  ++outstanding_;
   call.reply = [this, id](Result<std::string> result) {
+    struct Done {
+      HeadlessApp* app;
+      ~Done() { app->reply_done(); }
+    } done{this};
     if (result) {
       // The reply is already JSON text; splice it in as it is.
       std::string line = "{\"id\":" + id.dump() + ",\"ok\":" + *result + "}";
@@ -351,6 +356,14 @@ void HeadlessApp::destroy_window(const std::string& label) {
   if (last) begin_exit(0);
 }
 
+void HeadlessApp::reply_done() {
+  if (--outstanding_ == 0) {
+    runtime_->loop().post([this] {
+      if (exit_waiting_ && outstanding_.load() == 0) finish_exit(*exit_waiting_);
+    });
+  }
+}
+
 void HeadlessApp::begin_exit(int code) {
   if (exiting_.exchange(true)) return;
   dispatch(run_event::ExitRequested{code});
@@ -361,6 +374,21 @@ void HeadlessApp::begin_exit(int code) {
     }
     dispatch(WindowEvent{label, WindowEventKind::Destroyed, false, nullptr});
   }
+  if (outstanding_.load() == 0) {
+    finish_exit(code);
+    return;
+  }
+  // Replies still on their way are waited for, within a limit.
+  exit_waiting_ = code;
+  runtime_->loop().post_after(kExitDrainLimit, [this, code] {
+    if (exit_waiting_) finish_exit(code);
+  });
+}
+
+void HeadlessApp::finish_exit(int code) {
+  exit_waiting_.reset();
+  if (exit_finished_) return;
+  exit_finished_ = true;
   dispatch(run_event::Exit{});
   write(Json{{"exit", code}}.dump());
   runtime_->loop().quit(code);

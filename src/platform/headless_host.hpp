@@ -5,10 +5,12 @@
 // requests and window events come in, replies and events go out.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "platform/runtime.hpp"
 
 namespace brelto::platform {
+
+// How long the exit waits for replies of commands still running.
+inline constexpr std::chrono::milliseconds kExitDrainLimit{10'000};
 
 struct HeadlessOptions {
   // The monitors the window can be placed on and the window's scale factor.
@@ -77,6 +82,8 @@ class HeadlessApp final : public AppHandle {
   void dispatch(const RunEvent& event);
   void write(std::string_view line);
   void begin_exit(int code);
+  void finish_exit(int code);
+  void reply_done();
 
   StateRegistry state_;
   std::vector<Plugin> plugins_;
@@ -109,6 +116,11 @@ class HeadlessApp final : public AppHandle {
 
   std::mutex output_mutex_;
   std::atomic<bool> exiting_{false};
+  // Commands taken but not answered yet; the loop ends once they are (or
+  // after kExitDrainLimit), so a reply is never cut off by the exit.
+  std::atomic<int> outstanding_{0};
+  std::optional<int> exit_waiting_;
+  bool exit_finished_ = false;
   std::atomic<bool> restart_requested_{false};
 };
 

@@ -110,6 +110,25 @@ TEST(HeadlessHost, QuitEndsTheLoopLikeClosingTheLastWindow) {
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"ready", "main:destroyed", "exit"}));
 }
 
+TEST(HeadlessHost, TheExitWaitsForRepliesStillOnTheirWay) {
+  Recorder recorder;
+  AppBuilder builder;
+  builder.invoke_handler([](AppHandle& app, CommandCall& call) {
+    auto reply = call.reply;
+    app.runtime().spawn([reply] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      reply(std::string("\"late\""));
+    });
+    return true;
+  });
+  HeadlessApp app(std::move(builder), small_context(), KnownFolders{}, options_for(recorder));
+  EXPECT_EQ(run_with(app, recorder, {R"({"id":1,"cmd":"slow"})", R"({"id":2,"cmd":"slow"})", R"({"quit":true})"}), 0);
+  ASSERT_EQ(recorder.lines.size(), 4u);
+  EXPECT_EQ(recorder.lines[1]["ok"], "late");
+  EXPECT_EQ(recorder.lines[2]["ok"], "late");
+  EXPECT_EQ(recorder.lines[3], (Json{{"exit", 0}}));
+}
+
 TEST(HeadlessHost, AFailedSetupStopsTheApplication) {
   Recorder recorder;
   AppBuilder builder;
