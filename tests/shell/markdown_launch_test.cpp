@@ -1,11 +1,11 @@
 #include "shell/markdown_launch.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 
 #include "shell/vault_instance.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto::shell {
 namespace {
@@ -25,9 +25,8 @@ TEST(MarkdownLaunch, RecognisesMarkdownNames) {
 }
 
 TEST(MarkdownLaunch, KeepsExistingFilesResolvedAgainstTheBaseOnce) {
-  std::string pattern = (fs::temp_directory_path() / "brelto-md-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  fs::path base = pattern;
+  test_support::TempFolder temp("brelto-markdown");
+  const fs::path& base = temp.path();
   std::ofstream(base / "One.md") << "# one";
   std::ofstream(base / "two.markdown") << "# two";
   fs::create_directories(base / "folder.md");
@@ -42,7 +41,6 @@ TEST(MarkdownLaunch, KeepsExistingFilesResolvedAgainstTheBaseOnce) {
   // are not UTF-8 do not.
   EXPECT_EQ(found, (std::vector<std::string>{(base / "One.md").string(), (base / "two.markdown").string(),
                                              (base / "link.md").string()}));
-  fs::remove_all(base);
 }
 
 TEST(MarkdownLaunch, QueueKeyFoldsCaseBeyondAscii) {

@@ -4,10 +4,8 @@
 #include "shell/desktop_runtime/run_events.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +17,7 @@
 #include "shell/desktop_runtime/tray_ready.hpp"
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto::shell {
 namespace {
@@ -29,9 +28,6 @@ using Json = nlohmann::ordered_json;
 class RunEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brelto-run-events-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     std::string config_home = root_.string();
     environment_ = std::make_unique<app_config::ScopedEnvironment>(app_config::Environment{
         [config_home](const std::string& name) -> std::optional<std::string> {
@@ -44,15 +40,14 @@ class RunEventsTest : public ::testing::Test {
   void TearDown() override {
     TRAY_READY = false;
     environment_.reset();
-    fs::remove_all(root_);
   }
 
-  void write_settings(const std::string& text) {
-    fs::create_directories(config_dir());
-    std::ofstream(config_dir() / "settings.json", std::ios::binary) << text;
-  }
+  void write_settings(const std::string& text) { test_support::write_text_file(config_dir() / "settings.json", text); }
 
   fs::path config_dir() const { return root_ / "com.brelto.app"; }
+
+  test_support::TempFolder temp_{"brelto-run-events"};
+  fs::path root_ = temp_.path();
 
   // Runs an application with the shell's handler, feeding `lines`, and
   // returns every output line.
@@ -95,7 +90,6 @@ class RunEventsTest : public ::testing::Test {
     return Json();
   }
 
-  fs::path root_;
   std::unique_ptr<app_config::ScopedEnvironment> environment_;
 };
 

@@ -11,26 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.hpp"
+
 namespace brelto::shell::logging::testing {
 
-class TempFolder {
+// Named for the folder it makes, so a leftover folder says whose it was.
+class TempFolder : public ::brelto::test_support::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brelto-logging-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : ::brelto::test_support::TempFolder("brelto-logging") {}
 };
 
 inline std::string read_file(const std::filesystem::path& file) {
