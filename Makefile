@@ -22,10 +22,14 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Every bench/*_bench executable in turn; the vaults they run on are kept
+# in $(BUILD_DIR)-bench/vaults/. Fails when one of them fails.
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELTO_BUILD_BENCH=ON -DBRELTO_BUILD_TESTS=OFF > /dev/null
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS)
-	@for b in $(BUILD_DIR)-bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@status=0; for b in $(BUILD_DIR)-bench/bench/*_bench; do \
+	  if [ -x "$$b" ]; then "$$b" || status=1; fi; \
+	done; exit $$status
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench

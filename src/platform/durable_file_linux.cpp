@@ -1,5 +1,5 @@
-// Durable replacement of files on Linux: O_EXCL temporary beside the final
-// file of the link chain, fsync, rename, fsync of the folder.
+// Durable replacement of files on Linux: the per-file locks around the
+// atomic replacement of the vault library (base/atomic_file).
 
 #include "platform/durable_file.hpp"
 
@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -16,13 +15,12 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/atomic_file.hpp"
+
 namespace brelto::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kMaxLinkHops = 40;  // the kernel's own limit
-constexpr mode_t kDefaultMode = 0644;
 
 std::string os_error(int err) {
   char buffer[256];
@@ -37,38 +35,7 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
-  // Closes now and reports the error a deferred write may surface here.
-  int close_checked() {
-    int result = ::close(std::exchange(fd, -1));
-    return result == 0 ? 0 : errno;
-  }
 };
-
-// Follows symlinks until a path that is not one (or does not exist yet).
-Result<fs::path> end_of_link_chain(const fs::path& start) {
-  fs::path current = start;
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0) {
-      if (errno == ENOENT) return current;
-      return fail(os_error(errno));
-    }
-    if (!S_ISLNK(st.st_mode)) return current;
-    if (hops == kMaxLinkHops) return fail(os_error(ELOOP));
-    std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    for (;;) {
-      ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-      if (n < 0) return fail(os_error(errno));
-      if (static_cast<std::size_t>(n) < link.size()) {
-        link.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      link.resize(link.size() * 2);  // the link changed under us and grew
-    }
-    fs::path next(link);
-    current = next.is_absolute() ? next : current.parent_path() / next;
-  }
-}
 
 // One mutex per canonical path, alive while someone holds or waits for it.
 class PathLocks {
@@ -157,35 +124,12 @@ class FileLock {
   int fd_;
 };
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-int fsync_folder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  // Some file systems cannot flush a folder; the rename is all they offer.
-  return err == EINVAL ? 0 : err;
-}
-
-std::atomic<unsigned long> temp_counter{0};
-
 }  // namespace
 
 Status replace_file_durably(const fs::path& target, std::string_view bytes, const DurableWriteOptions& options) {
   if (target.empty()) return fail(os_error(ENOENT));
-  auto resolved = end_of_link_chain(target);
-  if (!resolved) return tl::unexpected(resolved.error());
+  auto resolved = brelto::end_of_link_chain(target);
+  if (!resolved) return fail(os_error(resolved.error().value()));
   const fs::path& file = *resolved;
   const std::string name = file.filename().string();
   if (name.empty()) return fail(os_error(EISDIR));
@@ -199,44 +143,10 @@ Status replace_file_durably(const fs::path& target, std::string_view bytes, cons
     across_processes = std::move(*lock);
   }
 
-  mode_t mode = options.mode ? static_cast<mode_t>(*options.mode) & 07777 : kDefaultMode;
-  std::optional<std::pair<uid_t, gid_t>> owner;
-  struct stat existing {};
-  if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    mode = existing.st_mode & 07777;
-    owner = std::pair{existing.st_uid, existing.st_gid};
-  }
-
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(temp_counter++) + ".tmp";
-    temp = folder / sibling_name(".", name, suffix);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return fail(os_error(errno));
-  }
-  if (fd < 0) return fail(os_error(EEXIST));
-  Fd temp_fd(fd);
-
-  auto abandon = [&](int err) {
-    ::unlink(temp.c_str());
-    return fail(os_error(err));
-  };
-  if (owner && (owner->first != ::geteuid() || owner->second != ::getegid())) {
-    // Keeps the owner when we may (we are root, or only the group differs
-    // and we belong to it); otherwise the file becomes ours, as with any
-    // editor that saves by renaming. Before fchmod: a change of owner
-    // clears set-user-ID bits.
-    [[maybe_unused]] int ignored = ::fchown(temp_fd.fd, owner->first, owner->second);
-  }
-  if (::fchmod(temp_fd.fd, mode) != 0) return abandon(errno);
-  if (int err = write_all(temp_fd.fd, bytes)) return abandon(err);
-  if (::fsync(temp_fd.fd) != 0) return abandon(errno);
-  if (int err = temp_fd.close_checked()) return abandon(err);
-  if (::rename(temp.c_str(), file.c_str()) != 0) return abandon(errno);
-  // From here the new content is in place; a failure only means it may not
-  // yet have reached the disk.
-  if (int err = fsync_folder(folder)) return fail(os_error(err));
+  AtomicWriteOptions atomic;
+  atomic.mode = options.mode;
+  auto written = brelto::write_file_atomically(file, bytes, atomic);
+  if (!written) return fail(os_error(written.error().value()));
   return {};
 }
 

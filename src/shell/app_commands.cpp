@@ -2,6 +2,7 @@
 
 #include "settings/settings_commands.hpp"
 #include "shell/logging/log_commands.hpp"
+#include "vault_doctor/doctor_commands.hpp"
 #include "vault_lifecycle/vault_list_commands.hpp"
 
 namespace brelto::shell {
@@ -21,6 +22,7 @@ CommandRegistry build_registry() {
   logging::register_log_commands(registry);
   settings::register_settings_commands(registry);
   vault_lifecycle::register_vault_list_commands(registry);
+  vault_doctor::register_doctor_commands(registry);
   // Each subsystem adds its `register_*_commands` call here as it is built.
   return registry;
 }

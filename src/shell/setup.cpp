@@ -7,6 +7,7 @@
 #include "shell/process_records.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
 #include "shell/window_state/window_state_file.hpp"
+#include "vault_doctor/paths.hpp"
 
 namespace brelto::shell {
 
@@ -57,7 +58,7 @@ Status setup(platform::AppHandle& app) {
     if (auto added = add_framework_plugin(app, "log"); !added) return added;
   }
 
-  // The vault doctor's data folder is recorded here once the doctor is built.
+  vault_doctor::init_doctor_root(app);
 
   if (auto added = add_framework_plugin(app, "dialog"); !added) return added;
 

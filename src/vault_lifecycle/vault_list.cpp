@@ -5,10 +5,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app_config/environment.hpp"
 #include "app_config/resolve.hpp"
 #include "base/text.hpp"
 #include "json/record.hpp"
+#include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"
 #include "settings/workspace_colors.hpp"
 #include "shell/vault_instance.hpp"
@@ -16,26 +16,8 @@
 namespace brelto::vault_lifecycle {
 namespace {
 
-// A leading `\\?\` or `\??\` removed; `\\?\UNC\server\share` becomes
-// `\\server\share`.
-std::string strip_verbatim_prefix(std::string_view path) {
-  if (path.size() < 4 || !(path.starts_with("\\\\?\\") || path.starts_with("\\??\\"))) return std::string(path);
-  std::string_view rest = path.substr(4);
-  if (rest.starts_with("UNC\\")) return "\\\\" + std::string(rest.substr(4));
-  return std::string(rest);
-}
-
-// The verbatim prefix removed, then "~" alone and "~/rest" expanded against
-// the user's home folder ("~\rest", "~user" stay as they are).
-std::string normalize_user_path(const std::string& path) {
-  std::string stripped = strip_verbatim_prefix(path);
-  if (stripped != "~" && !stripped.starts_with("~/")) return stripped;
-  const auto& environment = app_config::active_environment();
-  auto home = environment.home_dir ? environment.home_dir() : std::nullopt;
-  if (!home) return stripped;
-  if (stripped == "~") return home->string();
-  return (*home / stripped.substr(2)).string();
-}
+using vault::normalize_user_path;
+using vault::strip_verbatim_prefix;
 
 // Bytes that are not UTF-8 replaced by U+FFFD, one per byte.
 std::string lossy_utf8(std::string_view bytes) {

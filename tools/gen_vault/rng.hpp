@@ -12,6 +12,16 @@
 
 namespace brelto::gen_vault {
 
+// The parts of a vault that draw from streams of their own.
+enum class Stream : std::uint64_t {
+  Folders = 1,
+  NotePlans = 2,
+  NoteText = 3,
+  Attachments = 4,
+  AwkwardFiles = 5,
+  OtherFiles = 6,
+};
+
 class Rng {
  public:
   explicit Rng(std::uint64_t seed) {
@@ -21,8 +31,8 @@ class Rng {
 
   // An independent stream for one part of the vault (one note, one folder),
   // so that what one part draws never shifts what another part gets.
-  static Rng stream(std::uint64_t seed, std::uint64_t part, std::uint64_t index) {
-    std::uint64_t mix = seed ^ (part * 0xD1B54A32D192ED03ULL);
+  static Rng stream(std::uint64_t seed, Stream part, std::uint64_t index) {
+    std::uint64_t mix = seed ^ (static_cast<std::uint64_t>(part) * 0xD1B54A32D192ED03ULL);
     std::uint64_t first = splitmix64(mix);
     mix = first ^ (index * 0x9E3779B97F4A7C15ULL);
     return Rng(splitmix64(mix));

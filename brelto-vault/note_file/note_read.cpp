@@ -1,0 +1,100 @@
+#include "note_file/note_read.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/text.hpp"
+
+namespace brelto::vault {
+namespace {
+
+std::string cause(int err) { return std::error_code(err, std::system_category()).message(); }
+
+// The whole content of an open file.
+tl::expected<std::string, int> read_all(int fd, std::size_t size_hint) {
+  std::string content;
+  content.reserve(size_hint);
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return content;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(errno);
+    }
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// A NUL byte would cut the path short at the system call.
+bool has_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+
+std::optional<std::int64_t> unix_seconds(std::int64_t seconds) {
+  if (seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+tl::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
+  if (has_nul(path)) return tl::unexpected(std::error_code(EINVAL, std::system_category()));
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(std::error_code(errno, std::system_category()));
+  struct stat st {};
+  std::size_t hint = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  auto content = read_all(fd, hint);
+  ::close(fd);
+  if (!content) return tl::unexpected(std::error_code(content.error(), std::system_category()));
+  return std::move(*content);
+}
+
+Result<std::string> read_utf8_file(const std::filesystem::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return fail("Failed to read " + path.string() + ": " + bytes.error().message());
+  if (!is_valid_utf8(*bytes)) return fail("Failed to read " + path.string() + ": stream did not contain valid UTF-8");
+  return std::move(*bytes);
+}
+
+Result<std::string> read_existing_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("File does not exist: " + path.string());
+  if (!S_ISREG(st.st_mode)) return fail("Path is not a file: " + path.string());
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("Failed to read " + path.string() + ": " + cause(errno));
+  auto content = read_all(fd, static_cast<std::size_t>(st.st_size));
+  ::close(fd);
+  if (!content) return fail("Failed to read " + path.string() + ": " + cause(content.error()));
+  return std::move(*content);
+}
+
+Result<std::string> read_note_text(const std::filesystem::path& path) {
+  auto bytes = read_existing_file(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return fail("File is not valid UTF-8 text: " + path.string());
+  return bytes;
+}
+
+Result<bool> note_content_equals(const std::filesystem::path& path, std::string_view expected) {
+  auto bytes = read_existing_file(path);
+  if (!bytes) return tl::unexpected(bytes.error());
+  return std::string_view(*bytes) == expected;
+}
+
+Result<FileTimes> file_times(const std::filesystem::path& path) {
+  if (has_nul(path)) return fail("Failed to stat " + path.string() + ": " + cause(EINVAL));
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME | STATX_SIZE, &st) != 0) {
+    return fail("Failed to stat " + path.string() + ": " + cause(errno));
+  }
+  FileTimes times;
+  times.modified = unix_seconds(st.stx_mtime.tv_sec);
+  if ((st.stx_mask & STATX_BTIME) != 0) times.created = unix_seconds(st.stx_btime.tv_sec);
+  times.size = st.stx_size;
+  return times;
+}
+
+}  // namespace brelto::vault

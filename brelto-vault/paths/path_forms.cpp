@@ -1,0 +1,72 @@
+#include "paths/path_forms.hpp"
+
+#include <unicode/utf8.h>
+
+#include <optional>
+#include <system_error>
+
+#include "app_config/environment.hpp"
+
+namespace brelto::vault {
+namespace {
+
+bool has_verbatim_prefix(std::string_view path) {
+  return path.size() >= 4 && (path.starts_with("\\\\?\\") || path.starts_with("\\??\\"));
+}
+
+}  // namespace
+
+std::string strip_verbatim_prefix(std::string_view path) {
+  if (!has_verbatim_prefix(path)) return std::string(path);
+  std::string_view rest = path.substr(4);
+  if (rest.starts_with("UNC\\")) return "\\\\" + std::string(rest.substr(4));
+  return std::string(rest);
+}
+
+std::string normalize_user_path(std::string_view path) {
+  std::string stripped = strip_verbatim_prefix(path);
+  if (stripped == path && !stripped.starts_with('~')) return stripped;
+  if (stripped != "~" && !stripped.starts_with("~/")) return stripped;
+  const auto& environment = app_config::active_environment();
+  std::optional<std::filesystem::path> home = environment.home_dir ? environment.home_dir() : std::nullopt;
+  if (!home) return stripped;
+  if (stripped == "~") return path_to_text(*home);
+  return path_to_text(*home / stripped.substr(2));
+}
+
+std::string canonicalize_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+  return strip_verbatim_prefix(path_to_text(ec ? path : canonical));
+}
+
+std::string verbatim_path_backslashes(std::string_view path) {
+  std::string out(path);
+  if (!has_verbatim_prefix(path)) return out;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string path_to_text(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::string out;
+  out.reserve(bytes.size());
+  std::int32_t at = 0;
+  while (at < length) {
+    std::int32_t start = at;
+    UChar32 c = 0;
+    U8_NEXT(data, at, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
+    }
+  }
+  return out;
+}
+
+}  // namespace brelto::vault

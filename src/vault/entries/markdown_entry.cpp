@@ -1,0 +1,102 @@
+#include "vault/entries/markdown_entry.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/text.hpp"
+#include "frontmatter/split.hpp"
+#include "note_file/note_read.hpp"
+#include "vault/entries/entry_metadata.hpp"
+#include "vault/entries/file_prefix.hpp"
+#include "vault/entries/lossy_utf8.hpp"
+#include "vault/entries/note_snippet.hpp"
+#include "vault/entries/outgoing_links.hpp"
+#include "vault/entries/path_text.hpp"
+#include "vault/parsing/frontmatter_reader.hpp"
+#include "vault/parsing/note_dates.hpp"
+#include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_titles.hpp"
+#include "vault/parsing/unicode_text.hpp"
+#include "vault/parsing/word_count.hpp"
+
+namespace brelto::vault {
+namespace {
+
+enum class Depth { light, full };
+
+std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& time) {
+  if (!time || *time < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*time);
+}
+
+std::string read_error(const std::filesystem::path& path, std::string_view cause) {
+  return "Failed to read " + path_text(path) + ": " + std::string(cause);
+}
+
+// The entry of a note from its text (the whole note, or the light builder's
+// prefix). The light entry leaves the costly fields empty.
+Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_view text, Depth depth) {
+  VaultEntry entry;
+  entry.path = path_text(path);
+  entry.filename = path_file_name(path).value_or(std::string{});
+
+  const NoteFrontmatter frontmatter = read_note_frontmatter(text);
+  const NoteDates dates = note_dates(frontmatter.data, text);
+  NoteMetadata metadata = parse_note_metadata(frontmatter.data, text);
+
+  // The heading found here is the title derive_note_title would give.
+  if (auto heading = first_h1_heading(text)) {
+    entry.title = std::move(*heading);
+    entry.has_h1 = true;
+  } else {
+    entry.title = derive_note_title(metadata.title, text, entry.filename);
+  }
+  if (depth == Depth::full) {
+    entry.snippet = note_snippet(text);
+    entry.word_count = count_note_words(text);
+    entry.outgoing_links = outgoing_links(frontmatter.content);
+  }
+
+  auto times = file_times(path);
+  if (!times) return fail(times.error());
+  entry.modified_at = dates.modified ? dates.modified : unix_seconds(times->modified);
+  entry.created_at = dates.created ? dates.created : unix_seconds(times->created);
+  entry.file_size = times->size;
+
+  entry = apply_note_metadata(std::move(entry), metadata);
+  if (depth == Depth::full) {
+    entry.relationships = std::move(metadata.relationships);
+    entry.properties = std::move(metadata.properties);
+  }
+  return entry;
+}
+
+// Whether a prefix of exactly the read limit ends before the note shows
+// what the light entry needs: inside the frontmatter, or before the first
+// non-empty body line.
+bool prefix_falls_short(std::string_view prefix) {
+  if (const auto body = note_body(prefix)) return detail::trim_white_space(*body).empty();
+  if (prefix.starts_with("---")) return true;  // opened, not closed within the prefix
+  return detail::trim_white_space(prefix).empty();
+}
+
+}  // namespace
+
+Result<VaultEntry> parse_markdown_entry(const std::filesystem::path& path) {
+  if (auto special = refuse_special_file(path); !special) return fail(read_error(path, special.error()));
+  auto text = read_utf8_file(path);
+  if (!text) return fail(text.error());
+  return build_entry(path, *text, Depth::full);
+}
+
+Result<VaultEntry> read_markdown_entry(const std::filesystem::path& path) {
+  auto bytes = read_file_prefix(path, light_entry_read_limit);
+  if (!bytes) return fail(read_error(path, bytes.error()));
+  const bool whole = bytes->size() < light_entry_read_limit;
+  std::string prefix = is_valid_utf8(*bytes) ? std::move(*bytes) : utf8_lossy(*bytes);
+  if (!whole && prefix_falls_short(prefix)) return parse_markdown_entry(path);
+  return build_entry(path, prefix, Depth::light);
+}
+
+}  // namespace brelto::vault

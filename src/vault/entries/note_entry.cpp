@@ -1,0 +1,19 @@
+#include "vault/entries/note_entry.hpp"
+
+#include <system_error>
+
+#include "vault/entries/file_entry.hpp"
+#include "vault/entries/markdown_entry.hpp"
+#include "vault/entries/path_text.hpp"
+
+namespace brelto::vault {
+
+Result<VaultEntry> read_vault_entry(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return fail("File does not exist: " + path_text(path));
+  if (!std::filesystem::is_directory(status) && has_md_extension(path)) return parse_markdown_entry(path);
+  return read_file_entry(path);
+}
+
+}  // namespace brelto::vault

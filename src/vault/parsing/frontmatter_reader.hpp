@@ -1,0 +1,30 @@
+#pragma once
+// The YAML frontmatter reader: a note's frontmatter block parsed as one YAML
+// document, and the note's content after the block. Callers run it once per
+// note and hand its value to both the metadata and the date readers.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vault/parsing/yaml_value.hpp"
+
+namespace brelto::vault {
+
+struct NoteFrontmatter {
+  // The block's document; none without a block, for an unclosed or empty
+  // block, a null document or YAML that does not parse.
+  std::optional<YamlValue> data;
+  // The lines after the closing line (after the opening line when the block
+  // is unclosed), each ended by LF with a CR before it dropped, leading LFs
+  // removed; the whole text when there is no block or its YAML does not
+  // parse.
+  std::string content;
+};
+
+// The block opens when the first line, trailing white space removed, is
+// exactly `---`, and closes at the next line that reads `---` the same way.
+// Its lines, joined with LF and trimmed, are the document.
+NoteFrontmatter read_note_frontmatter(std::string_view text);
+
+}  // namespace brelto::vault

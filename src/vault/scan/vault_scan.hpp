@@ -1,0 +1,23 @@
+#pragma once
+// The note entries of a whole vault, newest first: what the note cache is
+// built and rebuilt from.
+
+#include <filesystem>
+#include <vector>
+
+#include "base/result.hpp"
+#include "vault/entries/vault_entry.hpp"
+
+namespace brelto::vault {
+
+// Every Markdown note of the vault (see vault_walk.hpp for what the walk
+// keeps) in the order of `sort_scanned_entries`. Notes named exactly `.md`
+// get the light builder, other Markdown files (`.MD`, `.markdown`) the plain
+// file entry. Fails only when the vault path is missing or not a folder;
+// a note whose entry cannot be built is logged and left out.
+Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& vault);
+
+// Newest `modifiedAt` first, entries without one last; ties keep their order.
+void sort_scanned_entries(std::vector<VaultEntry>& entries);
+
+}  // namespace brelto::vault

@@ -1,0 +1,34 @@
+#pragma once
+// The walk over a vault folder shared by the scans: depth first, each
+// folder's entries in the order the file system lists them, a folder's
+// contents right where the folder stands in that order.
+//
+// - Entries whose name begins with "." are passed over, and a folder of such
+//   a name is not entered (`.git`, `.brelto`, `.brelto-rename-txn`, ...).
+//   The vault folder itself is walked whatever its name.
+// - What cannot be read (a folder that cannot be listed, a link that leads
+//   nowhere) is dropped without a message.
+// - A folder that is already on the path from the vault folder down to it
+//   (by device and inode) is not entered again, so links back to an
+//   ancestor, or to the vault folder, end there.
+
+#include <filesystem>
+#include <functional>
+
+namespace brelto::vault {
+
+enum class WalkLinks {
+  // Links are followed: a link to a folder is walked into, a link to a file
+  // counts as that file. Only regular files are visited.
+  follow,
+  // Links are not followed: every entry that is not a folder is visited
+  // (files, links of any kind, other special files).
+  ignore,
+};
+
+// Calls `visit` with the vault folder joined with the names below it, for
+// every file the walk keeps, in walk order.
+void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
+                      const std::function<void(const std::filesystem::path&)>& visit);
+
+}  // namespace brelto::vault

@@ -1,0 +1,109 @@
+// The vault walk over POSIX directory streams: each folder is listed whole
+// and closed before its entries are looked at, so the number of open
+// descriptors does not grow with the depth of the vault.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "vault/scan/vault_walk.hpp"
+
+namespace brelto::vault {
+namespace {
+
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct Child {
+  std::string name;
+  bool is_folder = false;
+  FolderId id{};
+};
+
+struct Frame {
+  std::filesystem::path path;
+  FolderId id{};
+  std::vector<Child> children;
+  std::size_t next = 0;
+};
+
+// The entry's kind as the walk sees it; false when it is dropped.
+bool classify(int folder_fd, const dirent& entry, WalkLinks links, Child& child) {
+  const int flags = links == WalkLinks::follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  // A plain file needs no metadata to be told apart: links and unknown types
+  // do, and folders for their identity.
+  if (entry.d_type == DT_REG) {
+    child.is_folder = false;
+    return true;
+  }
+  if (links == WalkLinks::ignore && entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) {
+    child.is_folder = false;
+    return true;
+  }
+  struct stat info {};
+  if (::fstatat(folder_fd, entry.d_name, &info, flags) != 0) return false;
+  if (S_ISDIR(info.st_mode)) {
+    child.is_folder = true;
+    child.id = FolderId{info.st_dev, info.st_ino};
+    return true;
+  }
+  child.is_folder = false;
+  return links == WalkLinks::ignore || S_ISREG(info.st_mode);
+}
+
+// The entries of one folder that the walk keeps, in listing order; empty
+// when the folder cannot be listed.
+std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks links) {
+  std::vector<Child> children;
+  DIR* stream = ::opendir(folder.c_str());
+  if (stream == nullptr) return children;
+  const int folder_fd = ::dirfd(stream);
+  while (const dirent* entry = ::readdir(stream)) {
+    if (entry->d_name[0] == '.') continue;  // also "." and ".."
+    Child child;
+    if (!classify(folder_fd, *entry, links, child)) continue;
+    child.name = entry->d_name;
+    children.push_back(std::move(child));
+  }
+  ::closedir(stream);
+  return children;
+}
+
+}  // namespace
+
+void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
+                      const std::function<void(const std::filesystem::path&)>& visit) {
+  struct stat info {};
+  if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+
+  std::vector<Frame> stack;
+  stack.push_back(Frame{root, FolderId{info.st_dev, info.st_ino}, list_folder(root, links)});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Child& child = frame.children[frame.next++];
+    std::filesystem::path path = frame.path / child.name;
+    if (!child.is_folder) {
+      visit(path);
+      continue;
+    }
+    bool on_path = false;
+    for (const Frame& ancestor : stack) on_path = on_path || ancestor.id == child.id;
+    if (on_path) continue;
+    const FolderId id = child.id;
+    std::vector<Child> grandchildren = list_folder(path, links);
+    // `frame` and `child` may move with the stack from here on.
+    stack.push_back(Frame{std::move(path), id, std::move(grandchildren)});
+  }
+}
+
+}  // namespace brelto::vault

@@ -1,0 +1,22 @@
+#include "vault_doctor/health.hpp"
+
+#include <fmt/format.h>
+
+#include "paths/path_forms.hpp"
+#include "platform/durable_file.hpp"
+#include "vault/entries/lossy_utf8.hpp"
+#include "vault_doctor/fingerprint.hpp"
+
+namespace brelto::vault_doctor {
+
+Result<NoteHealthSnapshot> measure_note_health(const std::filesystem::path& path) {
+  auto bytes = platform::read_file(path);
+  if (!bytes) return fail(fmt::format("Failed to read {}: {}", vault::path_to_text(path), bytes.error()));
+  NoteHealthSnapshot snapshot;
+  snapshot.bytes = bytes->size();
+  snapshot.fingerprint = content_fingerprint_text(*bytes);
+  snapshot.health = vault::measure_text_runs(vault::utf8_lossy(*bytes));
+  return snapshot;
+}
+
+}  // namespace brelto::vault_doctor

@@ -1,0 +1,61 @@
+// The notes gathered for the search index: which paths, in what form, and
+// the seam to the git-ignore filter.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scan_test_support.hpp"
+#include "support/temp_folder.hpp"
+#include "vault/scan/index_notes.hpp"
+#include "vault/scan/index_paths_seam.hpp"
+#include "vault/scan/rename_recovery_seam.hpp"
+
+namespace brelto::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::link;
+using testing::write_file;
+
+TEST(IndexNotes, KeepsMdNotesOutsideDotFoldersWithoutFollowingLinks) {
+  test_support::TempFolder root{"brelto-index-notes"};
+  const fs::path v = root.path() / "vault";
+  write_file(v / "Notes" / "b.md", "# B\n", 1700000123);
+  write_file(v / "top.md", "top");
+  write_file(v / "notes" / ".drafts" / "a.md", "draft");
+  write_file(v / ".hidden.md", "hidden");
+  write_file(v / "c.MD", "upper");
+  write_file(v / "d.markdown", "long name");
+  write_file(root.path() / "outside" / "e.md", "outside");
+  fs::create_directories(v / "folder.md");
+  link(v / "linked", "../outside");
+  link(v / "alias.md", "top.md");
+  link(v / "broken.md", "missing.md");
+
+  std::vector<std::string> kept;
+  for (const auto& note : scan_notes_for_index(v, true)) kept.push_back(note.path.lexically_relative(v).string());
+  std::sort(kept.begin(), kept.end());
+  // A link to a note is the note; a link to a folder is not walked into.
+  EXPECT_EQ(kept, (std::vector<std::string>{"Notes/b.md", "alias.md", "top.md"}));
+
+  const auto notes = scan_notes_for_index(v, false);
+  const auto b =
+      std::find_if(notes.begin(), notes.end(), [&](const auto& note) { return note.path == v / "Notes" / "b.md"; });
+  ASSERT_NE(b, notes.end());
+  EXPECT_EQ(b->modified_ns, std::uint64_t{1700000123} * 1000000000u);
+  EXPECT_EQ(b->size, 4u);
+}
+
+TEST(IndexNotes, TodaysSeamsLetEverythingThrough) {
+  const std::vector<fs::path> candidates{"v/b.md", "v/a.md"};
+  EXPECT_EQ(collect_index_paths("v", candidates, true), candidates);
+  EXPECT_EQ(collect_index_paths("v", candidates, false), candidates);
+  EXPECT_TRUE(recover_rename_transactions("v"));
+}
+
+}  // namespace
+}  // namespace brelto::vault

@@ -1,0 +1,261 @@
+// Scanning a small vault with every awkward thing a real one holds: dot
+// folders, links to folders, to files, to ancestors and to nowhere, notes
+// without frontmatter or with an unclosed one, invalid UTF-8, attachments.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "note_file/note_read.hpp"
+#include "scan_test_support.hpp"
+#include "support/temp_folder.hpp"
+#include "vault/entries/note_entry.hpp"
+#include "vault/scan/vault_scan.hpp"
+#include "vault/scan/vault_walk.hpp"
+
+namespace brelto::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::link;
+using testing::ScopedLogCapture;
+using testing::write_file;
+
+constexpr std::string_view alpha_note =
+    "---\n"
+    "tags: [work, Work, \"#ideas\"]\n"
+    "status: [done, later]\n"
+    "_id: abc1234\n"
+    "_width: Wide\n"
+    "_favorite: yes\n"
+    "_favorite_index: 2\n"
+    "_modified: \"2025-03-14T09:26:53+01:00\"\n"
+    "related: \"[[b]]\"\n"
+    "rating: 5\n"
+    "---\n"
+    "# Alpha\n"
+    "\n"
+    "Body with [[b]] and [[c|see c]].\n";
+
+// A note whose first 64 KiB end inside its frontmatter.
+std::string long_frontmatter_note(std::string_view tail) {
+  std::string text = "---\n";
+  while (text.size() < 70000) text += "pad: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
+  text += "---\n";
+  text += tail;
+  return text;
+}
+
+class VaultScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path v = root_.path() / "vault";
+    vault_ = v;
+    write_file(v / "notes" / "a.md", alpha_note, 1700000900);
+    write_file(v / "notes" / "sub" / "b.md", "Just text, no frontmatter.\n", 1700000300);
+    write_file(v / "unclosed.md", "---\ntitle: x\nno end\n", 1700000200);
+    write_file(v / "bad-utf8.md", "# Caf\xFF\n", 1700000100);
+    write_file(v / "Upper.MD", "# Shouting\n", 1700000050);
+    write_file(v / "essay.markdown", "# Essay\n", 1700000040);
+    write_file(v / "long.md", long_frontmatter_note("Body [[Far]] text\n"), 1700000030);
+    write_file(v / "long-bad.md", long_frontmatter_note("caf\xFF\n"), 1700000020);
+    // Passed over: dot folders at any depth, dot files, other kinds.
+    write_file(v / ".hidden" / "c.md", "# C\n");
+    write_file(v / "sub" / ".drafts" / "d.md", "# D\n");
+    write_file(v / ".dotfile.md", "# Dot\n");
+    write_file(v / "notes" / ".DS_Store", "x");
+    write_file(v / "attachments" / "pic.png", "\x89PNG");
+    write_file(v / "attachments" / "doc.pdf", "%PDF");
+    write_file(v / "notes" / "todo.txt", "todo");
+    // Links: to a file, to a folder outside, to the vault itself, to an
+    // ancestor, to nowhere, and into a dot folder under a plain name.
+    write_file(root_.path() / "outside" / "e.md", "# Echo\n", 1600000000);
+    link(v / "alias.md", "notes/sub/b.md");
+    link(v / "linked", "../outside");
+    link(v / "loop", ".");
+    link(v / "notes" / "sub" / "up", "../..");
+    link(v / "broken.md", "missing.md");
+    link(v / "hidden-link", ".hidden");
+  }
+
+  // The light entry of a note as the scan builds it, before the frontmatter.
+  VaultEntry plain(const std::string& relative, std::string title) const {
+    const fs::path path = vault_ / relative;
+    VaultEntry entry;
+    entry.path = path.string();
+    entry.filename = path.filename().string();
+    entry.title = std::move(title);
+    auto times = file_times(path);
+    EXPECT_TRUE(times) << times.error();
+    if (times) {
+      entry.file_size = times->size;
+      if (times->modified) entry.modified_at = static_cast<std::uint64_t>(*times->modified);
+      if (times->created) entry.created_at = static_cast<std::uint64_t>(*times->created);
+    }
+    return entry;
+  }
+
+  VaultEntry alpha() const {
+    VaultEntry a = plain("notes/a.md", "Alpha");
+    a.tags = {"work", "ideas"};
+    a.status = "done";
+    a.id = "abc1234";
+    a.note_width = "wide";
+    a.favorite = true;
+    a.favorite_index = 2;
+    a.modified_at = 1741940813;
+    a.has_h1 = true;
+    return a;
+  }
+
+  std::vector<VaultEntry> expected_scan() const {
+    std::vector<VaultEntry> expected;
+    expected.push_back(alpha());
+    expected.push_back(plain("notes/sub/b.md", "B"));
+    expected.push_back(plain("alias.md", "Alias"));
+    expected.push_back(plain("unclosed.md", "Unclosed"));
+    VaultEntry bad = plain("bad-utf8.md", "Caf\xEF\xBF\xBD");
+    bad.has_h1 = true;
+    expected.push_back(bad);
+    expected.push_back(plain("Upper.MD", "Upper.MD"));
+    expected.push_back(plain("essay.markdown", "essay.markdown"));
+    // Read in full: its first 64 KiB end inside the frontmatter.
+    VaultEntry long_note = plain("long.md", "Long");
+    long_note.snippet = "Body Far text";
+    long_note.word_count = 2;
+    long_note.outgoing_links = {"Far"};
+    long_note.properties = {{"pad", PropertyValue("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")}};
+    expected.push_back(long_note);
+    VaultEntry echo = plain("linked/e.md", "Echo");
+    echo.has_h1 = true;
+    expected.push_back(echo);
+    // Only names count: a dot folder reached under a plain name is walked.
+    VaultEntry c = plain("hidden-link/c.md", "C");
+    c.has_h1 = true;
+    expected.push_back(c);
+    return expected;
+  }
+
+  test_support::TempFolder root_{"brelto-vault-scan"};
+  fs::path vault_;
+};
+
+std::vector<VaultEntry> by_path(std::vector<VaultEntry> entries) {
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  return entries;
+}
+
+TEST_F(VaultScan, ListsEveryNoteTheWalkKeepsWithItsLightEntryNewestFirst) {
+  ScopedLogCapture logs;
+  auto scanned = scan_vault_entries(vault_);
+  ASSERT_TRUE(scanned) << scanned.error();
+
+  const auto expected = by_path(expected_scan());
+  const auto got = by_path(*scanned);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ(got[i], expected[i]);
+  }
+  for (std::size_t i = 1; i < scanned->size(); ++i) {
+    EXPECT_GE((*scanned)[i - 1].modified_at.value_or(0), (*scanned)[i].modified_at.value_or(0));
+  }
+  // The one note no builder could read is reported and left out.
+  const std::vector<testing::LogRecord> warnings{
+      {log::Level::Warn, "brelto_lib::vault",
+       "Skipping file: Failed to read " + (vault_ / "long-bad.md").string() + ": stream did not contain valid UTF-8"}};
+  std::vector<testing::LogRecord> reported;
+  for (const auto& record : logs.records()) {
+    if (record.level <= log::Level::Warn) reported.push_back(record);
+  }
+  EXPECT_EQ(reported, warnings);
+}
+
+TEST_F(VaultScan, EachListedNoteReadInFullGetsTheFullEntry) {
+  // What the full builder adds to each light entry; the two plain file
+  // entries and the note read in full during the scan gain nothing.
+  std::map<std::string, VaultEntry> expected;
+  for (VaultEntry entry : expected_scan()) expected[entry.path] = std::move(entry);
+  auto add = [&](const std::string& relative, std::string snippet, std::uint32_t words) {
+    VaultEntry& entry = expected.at((vault_ / relative).string());
+    entry.snippet = std::move(snippet);
+    entry.word_count = words;
+  };
+  add("notes/a.md", "Body with b and see c.", 4);
+  expected.at((vault_ / "notes/a.md").string()).outgoing_links = {"b", "c"};
+  expected.at((vault_ / "notes/a.md").string()).relationships = {{"related", {"[[b]]"}}};
+  expected.at((vault_ / "notes/a.md").string()).properties = {{"rating", PropertyValue(5)}};
+  add("notes/sub/b.md", "Just text, no frontmatter.", 4);
+  add("alias.md", "Just text, no frontmatter.", 4);
+  add("unclosed.md", "title: x no end", 4);
+  add("linked/e.md", "", 1);
+  add("hidden-link/c.md", "", 1);
+
+  for (const auto& [path, entry] : expected) {
+    SCOPED_TRACE(path);
+    auto full = read_vault_entry(path);
+    if (path == (vault_ / "bad-utf8.md").string()) {
+      // Listed by the scan, refused when read whole.
+      ASSERT_FALSE(full);
+      EXPECT_EQ(full.error(), "Failed to read " + path + ": stream did not contain valid UTF-8");
+      continue;
+    }
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(*full, entry);
+  }
+}
+
+TEST_F(VaultScan, AVaultFolderNamedWithADotOrReachedThroughALinkIsScanned) {
+  const fs::path dotted = root_.path() / ".dotted-vault";
+  write_file(dotted / "n.md", "# N\n");
+  link(root_.path() / "vault-link", ".dotted-vault");
+  for (const fs::path& path : {dotted, root_.path() / "vault-link"}) {
+    auto scanned = scan_vault_entries(path);
+    ASSERT_TRUE(scanned) << scanned.error();
+    ASSERT_EQ(scanned->size(), 1u) << path;
+    EXPECT_EQ((*scanned)[0].title, "N");
+  }
+}
+
+TEST_F(VaultScan, FailsOnlyForAMissingVaultOrOneThatIsNotAFolder) {
+  const fs::path missing = root_.path() / "nope";
+  EXPECT_EQ(scan_vault_entries(missing).error(), "Vault path does not exist: " + missing.string());
+  const fs::path file = vault_ / "notes" / "a.md";
+  EXPECT_EQ(scan_vault_entries(file).error(), "Vault path is not a directory: " + file.string());
+  const fs::path dangling = vault_ / "broken.md";
+  EXPECT_EQ(scan_vault_entries(dangling).error(), "Vault path does not exist: " + dangling.string());
+}
+
+TEST_F(VaultScan, TheWalkVisitsEachFileOnceEvenThroughLinksToAncestors) {
+  std::vector<std::string> visited;
+  walk_vault_files(vault_, WalkLinks::follow,
+                   [&](const fs::path& file) { visited.push_back(file.lexically_relative(vault_).string()); });
+  std::sort(visited.begin(), visited.end());
+  const std::vector<std::string> expected{
+      "Upper.MD",       "alias.md",         "attachments/doc.pdf", "attachments/pic.png", "bad-utf8.md",
+      "essay.markdown", "hidden-link/c.md", "linked/e.md",         "long-bad.md",         "long.md",
+      "notes/a.md",     "notes/sub/b.md",   "notes/todo.txt",      "unclosed.md"};
+  EXPECT_EQ(visited, expected);
+}
+
+TEST(SortScannedEntries, NewestFirstTiesKeepTheirOrderUnsetLast) {
+  auto entry = [](std::string path, std::optional<std::uint64_t> modified) {
+    VaultEntry e;
+    e.path = std::move(path);
+    e.modified_at = modified;
+    return e;
+  };
+  std::vector<VaultEntry> entries{entry("a", std::nullopt), entry("b", 5), entry("c", 9), entry("d", 5),
+                                  entry("e", std::nullopt), entry("f", 0), entry("g", 9)};
+  sort_scanned_entries(entries);
+  std::string order;
+  for (const auto& e : entries) order += e.path;
+  EXPECT_EQ(order, "cgbdfae");
+}
+
+}  // namespace
+}  // namespace brelto::vault
