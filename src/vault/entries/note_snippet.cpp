@@ -55,9 +55,9 @@ std::string_view without_list_marker(std::string_view line) {
   return line.substr(dot + 2);
 }
 
-void join(std::string& out, std::string_view piece) {
+void join(std::string& out, std::string_view part) {
   if (!out.empty()) out += ' ';
-  out += piece;
+  out += part;
 }
 
 // The joined text with inline Markdown removed, trimmed.

@@ -49,14 +49,14 @@ std::string title_from_file_stem(std::string_view stem) {
   std::size_t at = 0;
   while (at < stem.size()) {
     const auto separator = stem.find_first_of("_-", at);
-    const std::string_view piece =
+    const std::string_view word =
         stem.substr(at, separator == std::string_view::npos ? std::string_view::npos : separator - at);
-    if (!piece.empty()) {
+    if (!word.empty()) {
       if (!title.empty()) title += ' ';
       std::size_t first_length = 0;
-      detail::decode_utf8_at(piece, 0, first_length);
-      title += detail::unicode_uppercase(piece.substr(0, first_length));
-      title += piece.substr(first_length);
+      detail::decode_utf8_at(word, 0, first_length);
+      title += detail::unicode_uppercase(word.substr(0, first_length));
+      title += word.substr(first_length);
     }
     if (separator == std::string_view::npos) break;
     at = separator + 1;

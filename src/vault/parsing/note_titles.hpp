@@ -20,7 +20,7 @@ std::string derive_note_title(const std::optional<std::string>& frontmatter_titl
 // white space around; none when that leaves nothing.
 std::optional<std::string> first_h1_heading(std::string_view text);
 
-// The stem split at "_" and "-", empty pieces dropped, each piece's first
+// The stem split at "_" and "-", empty words dropped, each word's first
 // character upper-cased (fully: "ß" gives "SS"), joined with spaces.
 std::string title_from_file_stem(std::string_view stem);
 

@@ -114,6 +114,9 @@ std::vector<FrontmatterValue> values() {
            "a\r\nb",
            "x\ny\x01",
            "k: v\n- item",
+           "a\n  ",
+           "a\nb\t",
+           "a \nb",
        }) {
     all.emplace_back(text);
   }

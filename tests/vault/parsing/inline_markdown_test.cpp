@@ -73,14 +73,14 @@ std::string reference_patterns(const std::string& text) {
 }
 
 TEST(InlineMarkdownPatterns, MatchPcre2OnGeneratedTexts) {
-  const std::vector<std::string> pieces = {"~", "~~", "[", "[[", "]", "]]", "(", ")", "|", "a", "b",
+  const std::vector<std::string> fragments = {"~", "~~", "[", "[[", "]", "]]", "(", ")", "|", "a", "b",
                                            " ", "\n", "\xC3\xA9", "\xE3\x80\x80", "\xC2\xA0", "\xC2\x85"};
   std::mt19937 random(20240305);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
   std::uniform_int_distribution<int> length(0, 24);
   for (int round = 0; round < 30'000; ++round) {
     std::string text;
-    for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+    for (int n = length(random); n > 0; --n) text += fragments[pick(random)];
     ASSERT_EQ(detail::apply_inline_markdown_patterns(text), reference_patterns(text)) << text;
   }
 }

@@ -42,7 +42,7 @@ TEST(FirstH1Heading, TakesOnlyAFirstLineHeading) {
   }
 }
 
-TEST(TitleFromFileStem, CapitalisesEachPiece) {
+TEST(TitleFromFileStem, CapitalisesEachWord) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"my_first-note", "My First Note"},
       {"___", ""},
