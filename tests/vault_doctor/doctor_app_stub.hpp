@@ -5,33 +5,12 @@
 #include <stdexcept>
 
 #include "platform/host.hpp"
+#include "support/bare_app.hpp"
 #include "shell/dispatcher/command_registry.hpp"
 
 namespace brelto::vault_doctor::test {
 
-class StubApp final : public platform::AppHandle {
- public:
-  explicit StubApp(platform::KnownFolders paths = {}) : paths_(std::move(paths)) {}
-
-  const platform::StateRegistry& states() const override { return states_; }
-  platform::Runtime& runtime() override { throw std::logic_error("no runtime in this test"); }
-  const platform::KnownFolders& paths() const override { return paths_; }
-  const platform::AppContext& context() const override { return context_; }
-  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
-  std::vector<std::string> window_labels() override { return {}; }
-  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
-  Status emit_all(std::string_view, std::string_view) override { return {}; }
-  Status add_plugin(platform::Plugin) override { return {}; }
-  std::vector<std::string> plugin_names() const override { return {}; }
-  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
-  void exit(int) override {}
-  void restart() override {}
-
- private:
-  platform::StateRegistry states_;
-  platform::KnownFolders paths_;
-  platform::AppContext context_;
-};
+using StubApp = ::brelto::test_support::BareApp;
 
 // Runs one registered command with a JSON argument object: its reply text,
 // or its error (the framework's argument error included).

@@ -10,35 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime.hpp"
+#include "support/bare_app.hpp"
 
 namespace brelto::shell {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// An application with a real runtime and nothing else.
-class BareApp final : public platform::AppHandle {
- public:
-  const platform::StateRegistry& states() const override { return states_; }
-  platform::Runtime& runtime() override { return runtime_; }
-  const platform::KnownFolders& paths() const override { return paths_; }
-  const platform::AppContext& context() const override { return context_; }
-  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
-  std::vector<std::string> window_labels() override { return {}; }
-  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
-  Status emit_all(std::string_view, std::string_view) override { return {}; }
-  Status add_plugin(platform::Plugin) override { return {}; }
-  std::vector<std::string> plugin_names() const override { return {}; }
-  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
-  void exit(int) override {}
-  void restart() override {}
-
- private:
-  platform::StateRegistry states_;
-  platform::Runtime runtime_{platform::Runtime::Options{2, 4}};
-  platform::KnownFolders paths_;
-  platform::AppContext context_;
-};
 
 struct Outcome {
   bool taken = false;
@@ -72,7 +50,7 @@ class InvokeHandlerTest : public ::testing::Test {
     return outcome;
   }
 
-  BareApp app_;
+  test_support::BareApp app_{{}, platform::Runtime::Options{2, 4}};
   CommandRegistry registry_;
 };
 

@@ -1,0 +1,46 @@
+#pragma once
+// An application handle with nothing in it but what a test gives: known
+// folders and, when asked for, a real runtime. Windows, events and plug-ins
+// are accepted and dropped.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/host.hpp"
+#include "platform/runtime.hpp"
+
+namespace brelto::test_support {
+
+class BareApp final : public platform::AppHandle {
+ public:
+  explicit BareApp(platform::KnownFolders paths = {}, std::optional<platform::Runtime::Options> runtime = {})
+      : paths_(std::move(paths)) {
+    if (runtime) runtime_ = std::make_unique<platform::Runtime>(*runtime);
+  }
+
+  const platform::StateRegistry& states() const override { return states_; }
+  platform::Runtime& runtime() override {
+    if (!runtime_) throw std::logic_error("no runtime in this test");
+    return *runtime_;
+  }
+  const platform::KnownFolders& paths() const override { return paths_; }
+  const platform::AppContext& context() const override { return context_; }
+  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
+  std::vector<std::string> window_labels() override { return {}; }
+  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
+  Status emit_all(std::string_view, std::string_view) override { return {}; }
+  Status add_plugin(platform::Plugin) override { return {}; }
+  std::vector<std::string> plugin_names() const override { return {}; }
+  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
+  void exit(int) override {}
+  void restart() override {}
+
+ private:
+  platform::StateRegistry states_;
+  platform::KnownFolders paths_;
+  platform::AppContext context_;
+  std::unique_ptr<platform::Runtime> runtime_;
+};
+
+}  // namespace brelto::test_support
