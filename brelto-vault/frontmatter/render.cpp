@@ -70,17 +70,7 @@ std::string render_block_scalar(std::string_view text) {
   return out;
 }
 
-bool has_character_needing_escape(std::string_view text) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t at = 0;
-  while (at < length) {
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
-    if (c >= 0 && detail::needs_escape(static_cast<char32_t>(c))) return true;
-  }
-  return false;
-}
+bool has_character_needing_escape(std::string_view text) { return detail::contains_escape_needing(text, false); }
 
 std::string render_text(const std::string& text) {
   if (text.find('\n') != std::string::npos) {

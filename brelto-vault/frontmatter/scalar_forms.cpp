@@ -101,13 +101,18 @@ bool unsafe_as_plain(std::string_view text) {
   if ((text.front() == '-' || text.front() == '?' || text.front() == ':') && (text.size() == 1 || blank(text[1]))) {
     return true;
   }
+  return contains_escape_needing(text, true);
+}
+
+bool contains_escape_needing(std::string_view text, bool line_feed_counts) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
   std::int32_t at = 0;
   while (at < length) {
     UChar32 c = 0;
     U8_NEXT(data, at, length, c);
-    if (c >= 0 && (c == '\n' || needs_escape(static_cast<char32_t>(c)))) return true;
+    if (c < 0) continue;
+    if ((line_feed_counts && c == '\n') || needs_escape(static_cast<char32_t>(c))) return true;
   }
   return false;
 }

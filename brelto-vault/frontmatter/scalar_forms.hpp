@@ -24,4 +24,8 @@ bool unsafe_as_plain(std::string_view text);
 // U+FFFE, U+FFFF).
 bool needs_escape(char32_t c);
 
+// True when some character of `text` needs_escape (or is a line feed, when
+// `line_feed_counts`). Bytes that are not UTF-8 count as needing none.
+bool contains_escape_needing(std::string_view text, bool line_feed_counts);
+
 }  // namespace brelto::vault::detail

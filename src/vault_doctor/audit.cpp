@@ -22,6 +22,7 @@
 #include "vault_doctor/durable.hpp"
 #include "vault_doctor/fingerprint.hpp"
 #include "vault_doctor/paths.hpp"
+#include "vault_doctor/runaway.hpp"
 #include "vault_doctor/time_forms.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
@@ -33,9 +34,6 @@ constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
 constexpr int kRefusedNameAttempts = 1000;
 
 // The tests of an accepted write that make it worth an entry.
-constexpr std::uint64_t kEscapeRunLimit = 512;
-constexpr std::uint64_t kLongestRunLimit = 4096;
-constexpr std::uint64_t kLineLengthLimit = 262144;
 
 std::string path_string(const std::filesystem::path& path) { return vault::path_to_text(path); }
 
@@ -48,8 +46,24 @@ std::uint64_t size_of(std::optional<std::string_view> bytes) { return bytes ? by
 
 bool worth_an_entry(const vault::TextRunMetrics& health, std::uint64_t old_size, std::uint64_t new_size) {
   const auto growth = static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size);
-  return health.runaway_escape_run >= kEscapeRunLimit || health.longest_run >= kLongestRunLimit ||
-         growth > kAuditGrowthLimit || health.max_line_len >= kLineLengthLimit;
+  return is_pathological(health) || growth > kAuditGrowthLimit;
+}
+
+// The fields every audit line carries, whatever its verdict.
+AuditEntry entry_for(const std::filesystem::path& note_path, std::string_view verdict, std::string_view origin,
+                     std::optional<std::string_view> old_bytes, std::string_view new_text,
+                     const vault::TextRunMetrics& health) {
+  AuditEntry entry;
+  entry.at = record_time_text(std::chrono::system_clock::now());
+  entry.origin = origin;
+  entry.path = path_string(note_path);
+  entry.verdict = verdict;
+  entry.bytes_before = size_of(old_bytes);
+  entry.bytes_after = new_text.size();
+  entry.fingerprint_before = fingerprint_of(old_bytes);
+  entry.longest_run = health.longest_run;
+  entry.runaway_escape_run = health.runaway_escape_run;
+  return entry;
 }
 
 int append_line(const std::filesystem::path& file, std::string_view line, bool& opened) {
@@ -121,17 +135,8 @@ std::optional<std::filesystem::path> audit_allowed_write(const std::filesystem::
                                                          std::string_view new_text, std::string_view origin) {
   const auto health = vault::measure_text_runs(new_text);
   if (!worth_an_entry(health, size_of(old_bytes), new_text.size())) return std::nullopt;
-  AuditEntry entry;
-  entry.at = record_time_text(std::chrono::system_clock::now());
-  entry.origin = origin;
-  entry.path = path_string(note_path);
-  entry.verdict = kVerdictAllow;
-  entry.bytes_before = size_of(old_bytes);
-  entry.bytes_after = new_text.size();
-  entry.fingerprint_before = fingerprint_of(old_bytes);
+  AuditEntry entry = entry_for(note_path, kVerdictAllow, origin, old_bytes, new_text, health);
   entry.fingerprint_after = content_fingerprint_text(new_text);
-  entry.longest_run = health.longest_run;
-  entry.runaway_escape_run = health.runaway_escape_run;
   return append_audit_entry(doctor_root, entry);
 }
 
@@ -142,16 +147,7 @@ std::optional<std::filesystem::path> audit_refused_write(const std::filesystem::
                                                          std::string_view refusal) {
   const auto health = vault::measure_text_runs(new_text);
   auto copy = keep_refused_payload(doctor_root, note_path, new_text);
-  AuditEntry entry;
-  entry.at = record_time_text(std::chrono::system_clock::now());
-  entry.origin = origin;
-  entry.path = path_string(note_path);
-  entry.verdict = kVerdictRefuse;
-  entry.bytes_before = size_of(old_bytes);
-  entry.bytes_after = new_text.size();
-  entry.fingerprint_before = fingerprint_of(old_bytes);
-  entry.longest_run = health.longest_run;
-  entry.runaway_escape_run = health.runaway_escape_run;
+  AuditEntry entry = entry_for(note_path, kVerdictRefuse, origin, old_bytes, new_text, health);
   entry.detail = std::string(refusal);
   append_audit_entry(doctor_root, entry);
   return copy;
