@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gen_vault/vault_size.hpp"
+#include "support/bench_options.hpp"
 #include "support/bench_vaults.hpp"
 #include "support/plain_tools.hpp"
 #include "vault/entries/markdown_entry.hpp"
@@ -32,71 +33,14 @@ namespace fs = std::filesystem;
 using brelto::Result;
 using brelto::gen_vault::VaultSize;
 
-struct Options {
-  std::vector<VaultSize> sizes{VaultSize::Medium, VaultSize::Large};
-  std::uint64_t seed = 1;
-  int repeat = 3;
-  fs::path vaults = brelto::bench::default_vault_root();
-};
-
-constexpr std::string_view kUsage =
-    "usage: entry_build_bench [--sizes small,medium,large] [--seed N] [--repeat N] [--vaults DIR]";
-
-template <class Number>
-bool parse_number(std::string_view text, Number& out) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
-}
-
-Result<Options> parse_options(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (i + 1 >= argc) return brelto::fail(fmt::format("{} needs a value", option));
-    const std::string_view value = argv[++i];
-    if (option == "--sizes") {
-      options.sizes.clear();
-      for (std::size_t start = 0; start <= value.size();) {
-        const std::size_t comma = std::min(value.find(',', start), value.size());
-        const auto size = brelto::gen_vault::parse_vault_size(value.substr(start, comma - start));
-        if (!size) return brelto::fail(fmt::format("unknown size in {}", value));
-        options.sizes.push_back(*size);
-        start = comma + 1;
-      }
-    } else if (option == "--seed") {
-      if (!parse_number(value, options.seed)) return brelto::fail(fmt::format("bad seed: {}", value));
-    } else if (option == "--repeat") {
-      if (!parse_number(value, options.repeat) || options.repeat < 1) {
-        return brelto::fail(fmt::format("bad repeat count: {}", value));
-      }
-    } else if (option == "--vaults") {
-      options.vaults = std::string(value);
-    } else {
-      return brelto::fail(fmt::format("unknown argument: {}", option));
-    }
-  }
-  return options;
-}
-
-// The shortest of `repeat` runs of `run`, in seconds. `run` returns false
-// to stop at once (its failure has been reported).
-template <class Run>
-std::optional<double> best_seconds(int repeat, Run&& run) {
-  double best = 0;
-  for (int i = 0; i < repeat; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run()) return std::nullopt;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = i == 0 ? took.count() : std::min(best, took.count());
-  }
-  return best;
-}
+using brelto::bench::best_seconds;
+using brelto::bench::BenchOptions;
 
 std::string rate(std::size_t count, double seconds) {
   return seconds > 0 ? fmt::format("{:.0f}", static_cast<double>(count) / seconds) : "-";
 }
 
-bool bench_vault(const Options& options, VaultSize size) {
+bool bench_vault(const BenchOptions& options, VaultSize size) {
   const auto vault = brelto::bench::ensure_vault(options.vaults, size, options.seed);
   if (!vault) {
     fmt::print(stderr, "entry_build_bench: {}\n", vault.error());
@@ -153,9 +97,7 @@ bool bench_vault(const Options& options, VaultSize size) {
   const auto full_time = best_seconds(options.repeat, full);
   if (!cat_time || !scan_time || !full_time) return false;
 
-  const auto ratio = [&](double seconds) {
-    return *cat_time > 0 ? fmt::format("{:.2f}x", seconds / *cat_time) : std::string("-");
-  };
+  const auto ratio = [&](double seconds) { return brelto::bench::times_of(seconds, *cat_time); };
   fmt::print("  {:<36} {:>8.3f} s  {:>9} files/s  {:>9.0f} MB/s  ({} files)\n",
              "find + cat of every .md file", *cat_time, rate(cat_files, *cat_time),
              static_cast<double>(summary.markdown_bytes) / 1e6 / std::max(*cat_time, 1e-9), cat_files);
@@ -171,9 +113,9 @@ bool bench_vault(const Options& options, VaultSize size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = parse_options(argc, argv);
+  const auto options = brelto::bench::parse_bench_options(argc, argv);
   if (!options) {
-    fmt::print(stderr, "entry_build_bench: {}\n{}\n", options.error(), kUsage);
+    fmt::print(stderr, "entry_build_bench: {}\n{}\n", options.error(), brelto::bench::bench_usage("entry_build_bench"));
     return 2;
   }
   fmt::print("entry_build_bench: VaultEntry building, best of {} runs, warm page cache\n", options->repeat);

@@ -33,4 +33,28 @@ Result<std::size_t> cat_markdown_files(const std::filesystem::path& vault) {
   return files;
 }
 
+Status find_markdown_stamps(const std::filesystem::path& vault) {
+  platform::ProcessSpec find;
+  find.argv = {"find", vault.string(), "-name", "*.md", "-printf", "%T@ %s\n"};
+  find.stdout_mode = platform::OutputMode::Null;
+  find.stderr_mode = platform::OutputMode::Null;
+  auto listed = platform::run_to_completion(find);
+  if (!listed) return fail(listed.error());
+  if (!listed->status.success()) return fail(fmt::format("find failed: {}", platform::describe(listed->status)));
+  return {};
+}
+
+Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term) {
+  platform::ProcessSpec rg;
+  rg.argv = {"rg", "-i", "-F", "-l", "--", term, vault.string()};
+  rg.stderr_mode = platform::OutputMode::Null;
+  auto listed = platform::run_to_completion(rg);
+  if (!listed) return fail(listed.error());
+  // 1 means no file matched.
+  if (listed->status.code != 0 && listed->status.code != 1) {
+    return fail(fmt::format("rg failed: {}", platform::describe(listed->status)));
+  }
+  return static_cast<std::size_t>(std::count(listed->stdout_text.begin(), listed->stdout_text.end(), '\n'));
+}
+
 }  // namespace brelto::bench

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 #include "base/result.hpp"
 
@@ -13,5 +14,12 @@ namespace brelto::bench {
 // child processes from argument vectors (find's list is handed to xargs
 // once find is done). Returns the number of files cat read.
 Result<std::size_t> cat_markdown_files(const std::filesystem::path& vault);
+
+// `find VAULT -name '*.md' -printf '%T@ %s\n' > /dev/null`: every note's
+// time and size, which is what a warm scan needs to learn.
+Status find_markdown_stamps(const std::filesystem::path& vault);
+
+// `rg -i -F -l TERM VAULT`; returns the number of files it listed.
+Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term);
 
 }  // namespace brelto::bench

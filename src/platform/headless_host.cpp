@@ -16,6 +16,12 @@ namespace brelto::platform {
 
 namespace {
 using Json = nlohmann::ordered_json;
+
+std::vector<std::string> asset_scope_texts(const AssetScope& scope) {
+  std::vector<std::string> texts;
+  for (const auto& folder : scope.allowed()) texts.push_back(folder.string());
+  return texts;
+}
 constexpr std::string_view kTarget = "brelto_platform::window";
 
 Json id_of(const Json& message) { return message.contains("id") ? message["id"] : Json(nullptr); }
@@ -332,6 +338,7 @@ void HeadlessApp::handle_query(const Json& message) {
                  {"plugins", plugin_names()},
                  {"uri_schemes", schemes},
                  {"deep_link_schemes", deep_links},
+                 {"asset_scope", asset_scope_texts(asset_scope_)},
                  {"windows", window_labels()}}}}
               .dump());
   } else {

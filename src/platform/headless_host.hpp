@@ -59,6 +59,7 @@ class HeadlessApp final : public AppHandle {
   Runtime& runtime() override { return *runtime_; }
   const KnownFolders& paths() const override { return paths_; }
   const AppContext& context() const override { return context_; }
+  AssetScope& asset_scope() override { return asset_scope_; }
   std::shared_ptr<Window> window(std::string_view label) override;
   std::vector<std::string> window_labels() override;
   Status emit_to(std::string_view label, std::string_view event, std::string_view payload_json) override;
@@ -91,6 +92,7 @@ class HeadlessApp final : public AppHandle {
   std::vector<std::pair<std::string, SchemeHandler>> schemes_;
   SetupHook setup_;
   AppContext context_;
+  AssetScope asset_scope_;
   KnownFolders paths_;
   HeadlessOptions options_;
   std::shared_ptr<const std::vector<Monitor>> monitors_;

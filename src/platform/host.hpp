@@ -17,6 +17,7 @@
 
 #include "base/result.hpp"
 #include "platform/app_context.hpp"
+#include "platform/asset_scope.hpp"
 #include "platform/managed_state.hpp"
 #include "platform/paths.hpp"
 #include "platform/run_event.hpp"
@@ -129,6 +130,8 @@ class AppHandle {
   virtual Runtime& runtime() = 0;
   virtual const KnownFolders& paths() const = 0;
   virtual const AppContext& context() const = 0;
+  // The folders the asset scheme may serve from.
+  virtual AssetScope& asset_scope() = 0;
 
   virtual std::shared_ptr<Window> window(std::string_view label) = 0;
   virtual std::vector<std::string> window_labels() = 0;

@@ -1,6 +1,10 @@
 #include "shell/app_commands.hpp"
 
+#include "commands/doc_cache_commands.hpp"
+#include "commands/vault/scan_cmds/scan_commands.hpp"
+#include "commands/vault/scan_cmds/search_command.hpp"
 #include "settings/settings_commands.hpp"
+#include "shell/asset_scope/asset_scope_commands.hpp"
 #include "shell/logging/log_commands.hpp"
 #include "vault_doctor/doctor_commands.hpp"
 #include "vault_lifecycle/vault_list_commands.hpp"
@@ -19,10 +23,14 @@ void register_inline_commands(CommandRegistry& registry) {
 CommandRegistry build_registry() {
   CommandRegistry registry;
   register_inline_commands(registry);
+  register_asset_scope_commands(registry);
   logging::register_log_commands(registry);
   settings::register_settings_commands(registry);
   vault_lifecycle::register_vault_list_commands(registry);
   vault_doctor::register_doctor_commands(registry);
+  commands::register_scan_commands(registry);
+  commands::vault::register_search_commands(registry);
+  commands::register_doc_cache_commands(registry);
   // Each subsystem adds its `register_*_commands` call here as it is built.
   return registry;
 }

@@ -20,12 +20,15 @@ class BareApp final : public platform::AppHandle {
   }
 
   const platform::StateRegistry& states() const override { return states_; }
+  // Tests register the managed state their code needs.
+  platform::StateRegistry& states_for_testing() { return states_; }
   platform::Runtime& runtime() override {
     if (!runtime_) throw std::logic_error("no runtime in this test");
     return *runtime_;
   }
   const platform::KnownFolders& paths() const override { return paths_; }
   const platform::AppContext& context() const override { return context_; }
+  platform::AssetScope& asset_scope() override { return asset_scope_; }
   std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
   std::vector<std::string> window_labels() override { return {}; }
   Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
@@ -40,6 +43,7 @@ class BareApp final : public platform::AppHandle {
   platform::StateRegistry states_;
   platform::KnownFolders paths_;
   platform::AppContext context_;
+  platform::AssetScope asset_scope_;
   std::unique_ptr<platform::Runtime> runtime_;
 };
 

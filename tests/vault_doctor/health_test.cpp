@@ -135,8 +135,7 @@ TEST_F(NoteHealthCommand, RefusesWhatLiesOutsideTheVault) {
       {{{"path", "link.md"}, {"vaultPath", active_.string()}}, "Path must stay inside the active vault"},
       {{{"path", "c.md"}, {"vaultPath", outside_.string()}}, "Vault path must match the active vault"},
       {{{"path", "c.md"}, {"vaultPath", (tmp_ / "gone").string()}}, "Active vault is not available"},
-      {{{"path", "missing.md"}, {"vaultPath", active_.string()}},
-       "Failed to read " + (active_ / "missing.md").string() + ": No such file or directory"},
+      {{{"path", "missing.md"}, {"vaultPath", active_.string()}}, "File does not exist"},
   };
   for (const auto& c : cases) {
     auto reply = snapshot(c.args);

@@ -1,8 +1,7 @@
 #pragma once
-// Seam: the git-ignore filter of the notes gathered for the search index.
-// `scan_notes_for_index` calls it; the vault cache and search code owns
-// the real filter (it asks git which candidates are ignored) and replaces
-// index_paths_seam.cpp with it. Until then every candidate passes.
+// The git-ignore filter of the notes gathered for the search index, applied
+// by `scan_notes_for_index` to the candidate paths before their metadata is
+// read (see vault/git_ignore/hide_gitignored.hpp).
 
 #include <filesystem>
 #include <vector>

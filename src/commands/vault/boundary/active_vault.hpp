@@ -1,0 +1,61 @@
+#pragma once
+// Which vault a command works in. Every call reads `vaults.json` afresh and
+// asks the file system for canonical forms, so a vault switched in another
+// window is seen by the very next command. Nothing here logs.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "commands/vault/boundary/vault_root.hpp"
+
+namespace brelto::vault_lifecycle {
+struct VaultList;
+}
+
+namespace brelto::commands::vault {
+
+inline constexpr std::string_view kNoActiveVault = "No active vault selected";
+inline constexpr std::string_view kVaultUnavailable = "Active vault is not available";
+inline constexpr std::string_view kVaultMismatch = "Vault path must match the active vault";
+
+// The active vault of the vault list; none when it names none (or only
+// white space). "Active vault is not available" when its folder is gone;
+// the vault list's own errors unchanged.
+Result<std::optional<VaultRoot>> read_active_vault();
+
+// `text` through `normalize_user_path`, canonicalised, and required to be a
+// folder; "Active vault is not available" otherwise.
+Result<VaultRoot> open_vault_root(std::string_view text);
+
+// The vault a command works in. A `vault_path` that is absent or blank
+// means the active vault ("No active vault selected" without one). A given
+// one must open; with an active vault it must be that vault or one the
+// vault list knows ("Vault path must match the active vault"); without an
+// active vault any existing folder is taken. A vault list that cannot be
+// read fails the call, as does an active vault whose folder is gone.
+Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path);
+
+// Appends `text` unless it is blank or already there (byte for byte).
+void add_vault_candidate(std::vector<std::string>& candidates, std::string_view text);
+
+// The vaults the list knows, in this order: the entries, the active vault,
+// the hidden defaults, then the default vault path. Candidates that do not
+// open are left out silently.
+std::vector<VaultRoot> known_vault_roots(const vault_lifecycle::VaultList& list);
+
+// The known vault that holds an absolute path (the deepest one; among
+// equally deep ones the last listed); none for a relative path, when no
+// known vault holds it or when the vault list cannot be read. Refused with
+// "Path must stay inside the active vault" when the path cannot be
+// canonicalised.
+Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path);
+
+// The vault of a note command: with `vault_path` (even a blank one),
+// `resolve_active_vault` with it; without, the known vault that holds the
+// note path, else the active vault.
+Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path);
+
+}  // namespace brelto::commands::vault

@@ -1,0 +1,81 @@
+#include "commands/vault/boundary/path_rules.hpp"
+
+#include <system_error>
+#include <vector>
+
+#include "app_config/white_space.hpp"
+
+namespace brelto::commands::vault {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool counts(const fs::path& component) { return !component.empty() && component != "."; }
+
+}  // namespace
+
+bool is_blank(std::string_view text) { return app_config::trim_white_space(text).empty(); }
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  auto at_a = a.begin();
+  auto at_b = b.begin();
+  for (;;) {
+    while (at_a != a.end() && !counts(*at_a)) ++at_a;
+    while (at_b != b.end() && !counts(*at_b)) ++at_b;
+    if (at_a == a.end() || at_b == b.end()) return at_a == a.end() && at_b == b.end();
+    if (at_a->native() != at_b->native()) return false;
+    ++at_a;
+    ++at_b;
+  }
+}
+
+bool path_inside(const fs::path& path, const fs::path& root) {
+  auto at = path.begin();
+  for (const auto& part : root) {
+    if (!counts(part)) continue;
+    while (at != path.end() && !counts(*at)) ++at;
+    if (at == path.end() || at->native() != part.native()) return false;
+    ++at;
+  }
+  return true;
+}
+
+std::size_t path_depth(const fs::path& path) {
+  std::size_t depth = 0;
+  for (const auto& part : path) depth += counts(part) ? 1 : 0;
+  return depth;
+}
+
+Result<fs::path> canonicalize_allow_missing(const fs::path& path) {
+  fs::path current = path;
+  std::vector<fs::path> missing;  // innermost first
+  for (;;) {
+    if (current.empty()) return fail(std::string(kOutsideVault));
+    std::error_code ec;
+    const fs::file_status found = fs::status(current, ec);
+    if (!ec && fs::exists(found)) {
+      fs::path canonical = fs::canonical(current, ec);
+      if (ec) return fail(std::string(kOutsideVault));
+      for (auto name = missing.rbegin(); name != missing.rend(); ++name) canonical /= *name;
+      return canonical;
+    }
+    const fs::path name = current.filename();
+    // A trailing separator or a `.` adds nothing to the path.
+    if (!counts(name)) {
+      if (!current.has_relative_path()) return fail(std::string(kOutsideVault));
+      current = current.parent_path();
+      continue;
+    }
+    if (name == "..") return fail(std::string(kOutsideVault));
+    // A link whose target is missing would let a write land wherever it
+    // points, so it is never taken for a name yet to be created.
+    std::error_code link_ec;
+    if (fs::is_symlink(fs::symlink_status(current, link_ec)) && !link_ec) return fail(std::string(kOutsideVault));
+    if (!current.has_parent_path() || current.parent_path() == current) return fail(std::string(kOutsideVault));
+    missing.push_back(name);
+    current = current.parent_path();
+  }
+}
+
+}  // namespace brelto::commands::vault

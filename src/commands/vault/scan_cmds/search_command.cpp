@@ -1,0 +1,65 @@
+#include "commands/vault/scan_cmds/search_command.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "paths/path_forms.hpp"
+#include "platform/runtime.hpp"
+#include "search/search_filter_record.hpp"
+#include "search/search_records.hpp"
+#include "search/search_vault_notes.hpp"
+#include "settings/settings_store.hpp"
+#include "shell/dispatcher/command_registry.hpp"
+
+namespace brelto::commands::vault {
+
+namespace {
+
+// Git-ignored notes stay hidden unless the user turned that off; settings
+// that cannot be read count as the default.
+bool hide_gitignored_setting() {
+  const auto settings = settings::load_settings();
+  return !settings || settings->hide_gitignored_files.value_or(true);
+}
+
+search::SearchResponse run_search(std::string vault_path, std::string query, std::uint64_t limit,
+                                  bool exclude_frontmatter, search::SearchFilter filter) {
+  search::SearchRequest request;
+  request.mode = std::string(search::kKeywordMode);
+  request.hide_gitignored = hide_gitignored_setting();
+  request.filter = std::move(filter);
+  request.vault_path = std::move(vault_path);
+  request.query = std::move(query);
+  request.limit = limit;
+  request.exclude_frontmatter = exclude_frontmatter;
+  return search::search_vault_notes(request);
+}
+
+}  // namespace
+
+void register_search_commands(shell::CommandRegistry& registry) {
+  // The arguments are read in this order and the first bad one is the
+  // error; a negative or fractional `limit` is refused by the dispatcher.
+  // The command table runs the body on the blocking pool.
+  registry.add("search_vault", {"vaultPath", "query", "limit", "excludeFrontmatter", "filter"},
+               [](std::string vault_path, std::string query, std::optional<std::uint64_t> limit,
+                  std::optional<bool> exclude_frontmatter,
+                  std::optional<search::SearchFilter> filter) -> Result<search::SearchResponse> {
+                 // Any folder the page names is searched; it is not checked
+                 // against the active vault.
+                 std::string folder = brelto::vault::normalize_user_path(vault_path);
+                 std::optional<search::SearchResponse> response;
+                 const auto failure = platform::run_guarded(
+                     [&] {
+                       response = run_search(std::move(folder), std::move(query),
+                                             limit.value_or(search::kDefaultSearchLimit),
+                                             exclude_frontmatter.value_or(false), std::move(filter).value_or(search::SearchFilter{}));
+                     },
+                     "search_vault");
+                 if (failure || !response) return fail("Search task failed: " + failure.value_or("no result"));
+                 return std::move(*response);
+               });
+}
+
+}  // namespace brelto::commands::vault

@@ -1,0 +1,81 @@
+#include "git/git_vault_location.hpp"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app_config/white_space.hpp"
+#include "git/git_command.hpp"
+#include "platform/process.hpp"
+#include "vault/entries/lossy_utf8.hpp"
+
+namespace brelto::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_existing_folder(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Result<std::optional<GitVaultLocation>> resolve_git_vault_prefix(const std::filesystem::path& vault) {
+  if (!is_existing_folder(vault)) return fail(std::string(kInvalidVault));
+
+  auto command = git_command_in(vault);
+  if (!command) return fail(std::string(kProviderUnavailable));
+  command->argv.emplace_back("rev-parse");
+  command->argv.emplace_back("--show-prefix");
+  auto run = platform::run_to_completion(*command);
+  if (!run) return fail(std::string(kProviderUnavailable));
+  if (run->status.code != 0) return std::optional<GitVaultLocation>{};
+
+  std::error_code ec;
+  fs::path canonical = fs::canonical(vault, ec);
+  if (ec) return fail(std::string(kVaultResolutionFailed));
+
+  std::string prefix = vault::utf8_lossy(run->stdout_text);
+  prefix = std::string(app_config::trim_white_space(prefix));
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+
+  fs::path top = canonical;
+  if (!prefix.empty()) {
+    for (char& c : prefix) {
+      if (c == '\\') c = '/';
+    }
+    if (prefix.front() == '/') return fail(std::string(kInvalidGitPrefix));
+    std::size_t depth = 0;
+    std::string_view rest = prefix;
+    for (;;) {
+      auto slash = rest.find('/');
+      std::string_view part = rest.substr(0, slash);
+      if (part.empty() || part == "." || part == "..") return fail(std::string(kInvalidGitPrefix));
+      ++depth;
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+      if (!top.has_relative_path()) return fail(std::string(kInvalidGitPrefix));
+      top = top.parent_path();
+    }
+  }
+  return std::optional<GitVaultLocation>{GitVaultLocation{vault, std::move(top), std::move(prefix)}};
+}
+
+std::optional<std::string> backslashes_to_slashes(const GitVaultLocation& location, std::string_view path) {
+  std::string converted(path);
+  for (char& c : converted) {
+    if (c == '\\') c = '/';
+  }
+  const std::string& prefix = location.prefix;
+  if (prefix.empty()) return converted;
+  if (converted.size() <= prefix.size() || !converted.starts_with(prefix) || converted[prefix.size()] != '/') {
+    return std::nullopt;
+  }
+  return converted.substr(prefix.size() + 1);
+}
+
+}  // namespace brelto::git

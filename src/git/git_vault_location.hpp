@@ -1,0 +1,49 @@
+#pragma once
+// Where a vault sits inside its git work tree, and the turn of paths that
+// git prints (relative to the work-tree root) into vault-relative ones.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace brelto::git {
+
+struct GitVaultLocation {
+  std::filesystem::path vault;  // the vault folder exactly as the caller gave it
+  std::filesystem::path top;    // canonical work-tree root
+  std::string prefix;           // the vault's folder inside it, `/`-separated, no `/` at either end; empty at the top
+};
+using GitVaultWorkspace = GitVaultLocation;
+
+// Failure codes of resolve_git_vault_prefix; the code is the whole error
+// text, so callers can pass it on as it is.
+inline constexpr std::string_view kInvalidVault = "invalid_vault";
+inline constexpr std::string_view kProviderUnavailable = "provider_unavailable";
+inline constexpr std::string_view kVaultResolutionFailed = "vault_resolution_failed";
+inline constexpr std::string_view kInvalidGitPrefix = "invalid_git_prefix";
+
+// Runs `git -C <vault> rev-parse --show-prefix` once (no prompts, no
+// retry). Nothing when git places the folder in no work tree (any non-zero
+// exit); kInvalidVault when the path is not an existing folder,
+// kProviderUnavailable when git cannot be built or started,
+// kVaultResolutionFailed when the folder has no canonical form,
+// kInvalidGitPrefix for a prefix that starts with `/`, has an empty, "." or
+// ".." part, or is deeper than the canonical path.
+Result<std::optional<GitVaultLocation>> resolve_git_vault_prefix(const std::filesystem::path& vault);
+
+// A path as git prints it, relative to the work-tree root, made relative to
+// the vault: `\` becomes `/`; with a prefix the path must begin with the
+// prefix and a `/` (byte for byte, letter case counts) and the rest is
+// returned ("notes/" gives the empty text); nothing for "notes" itself or a
+// path outside it. With an empty prefix the whole converted path.
+std::optional<std::string> backslashes_to_slashes(const GitVaultLocation& location, std::string_view path);
+
+inline std::optional<std::string> git_path_to_vault_relative(const GitVaultLocation& location,
+                                                             std::string_view path) {
+  return backslashes_to_slashes(location, path);
+}
+
+}  // namespace brelto::git

@@ -1,0 +1,23 @@
+#pragma once
+// One note text against a query: whether it matches, and the hit it makes.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "search/search_query.hpp"
+#include "search/search_result.hpp"
+
+namespace brelto::search {
+
+// The searched body (after the frontmatter when the query excludes it),
+// the title and the body lower-cased and scored; none when the note does
+// not match.
+std::optional<SearchResult> match_search_document(const SearchQuery& query, const std::filesystem::path& note_path,
+                                                  std::string_view note_text);
+
+// The hit of a note listed without terms: score 0, a preview snippet.
+SearchResult unscored_search_hit(const SearchQuery& query, const std::filesystem::path& note_path,
+                                 std::string_view note_text);
+
+}  // namespace brelto::search

@@ -1,0 +1,73 @@
+#include "vault/cache/cache_read.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/siphash.hpp"
+#include "paths/path_forms.hpp"
+#include "paths/path_key.hpp"
+#include "vault/cache/cache_bytes.hpp"
+#include "vault/cache/vault_cache_path.hpp"
+
+namespace brelto::vault_cache {
+
+Result<std::optional<std::string>> read_cache_bytes(const std::filesystem::path& file) {
+  auto bytes = read_cache_file(file);
+  if (!bytes) return tl::unexpected(std::move(bytes.error()));
+  if (!*bytes) return std::optional<std::string>();
+  return std::optional<std::string>((*bytes)->view());
+}
+
+CacheFingerprint cache_fingerprint(std::string_view bytes) {
+  const std::uint64_t len = bytes.size();
+  char prefix[8];
+  for (int i = 0; i < 8; ++i) prefix[i] = static_cast<char>((len >> (8 * i)) & 0xff);
+  SipHasher13 hasher;
+  hasher.update(std::string_view(prefix, sizeof prefix));
+  hasher.update(bytes);
+  return CacheFingerprint{len, hasher.finish()};
+}
+
+Result<VaultCache> parse_vault_cache(std::string_view bytes) {
+  // json::read<VaultCache> with room made for the entries first: growing a
+  // list of tens of thousands of entries one reallocation at a time costs
+  // more than the parse of their text. An entry takes a few hundred bytes,
+  // so the estimate rarely falls short; unused room is never touched.
+  json::detail::TextSource source(bytes);
+  VaultCache cache;
+  cache.entries.reserve(std::min<std::size_t>(bytes.size() / 256, 1u << 20));
+  if (!json::Codec<VaultCache>::read(source, cache) || !source.finish()) return fail(source.take_error());
+  return cache;
+}
+
+CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
+  const std::filesystem::path file = vault_cache_path(vault);
+  CacheReadOutcome outcome;
+  auto bytes = read_cache_file(file);
+  if (!bytes) {
+    outcome.kind = CacheReadOutcome::Kind::ReadFailed;
+    outcome.message = std::move(bytes.error());
+    return outcome;
+  }
+  if (!*bytes) return outcome;
+  const std::string_view content = (*bytes)->view();
+  auto parsed = parse_vault_cache(content);
+  if (!parsed) {
+    outcome.kind = CacheReadOutcome::Kind::ParseFailed;
+    outcome.message = fmt::format("Failed to parse cache {}: {}", vault::path_to_text(file), parsed.error());
+    return outcome;
+  }
+  outcome.kind = CacheReadOutcome::Kind::Loaded;
+  outcome.cache = std::move(*parsed);
+  outcome.fingerprint = cache_fingerprint(content);
+  return outcome;
+}
+
+bool vault_cache_is_stale(const VaultCache& cache, const std::filesystem::path& vault) {
+  if (cache.version != current_cache_version) return true;
+  if (cache.vault_path.empty()) return false;
+  return vault::normalize_path_key(cache.vault_path) != vault::normalize_path_key(vault::path_to_text(vault));
+}
+
+}  // namespace brelto::vault_cache

@@ -1,0 +1,44 @@
+#include "vault/cache/cache_root.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "base/uuid.hpp"
+#include "platform/paths.hpp"
+#include "shell/process_records.hpp"
+
+namespace brelto::vault_cache {
+
+namespace fs = std::filesystem;
+
+fs::path cache_root_dir() {
+  if (const char* value = std::getenv("brelto_cache_dir"); value != nullptr && is_valid_utf8(value)) {
+    return fs::path(value);
+  }
+  if (auto profile = platform::resolve_known_folders().profile) return *profile / ".brelto" / "cache";
+  if (auto fallback = shell::APP_CACHE_ROOT.get()) return *fallback;
+  return fs::path("~") / ".brelto" / "cache";
+}
+
+fs::path cache_temp_path(const fs::path& target) {
+  std::string name = target.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) name = "cache.json";
+  return target.parent_path() / (name + "." + random_uuid_v4() + ".tmp");
+}
+
+Status ensure_cache_parent_dir(const fs::path& file) {
+  const fs::path parent = file.parent_path();
+  if (parent.empty()) return {};
+  std::error_code error;
+  fs::create_directories(parent, error);
+  if (error && !fs::is_directory(parent)) {
+    return fail(fmt::format("Failed to create cache directory {}: {}", parent.string(), error.message()));
+  }
+  return {};
+}
+
+}  // namespace brelto::vault_cache

@@ -1,0 +1,26 @@
+#pragma once
+// Where the per-vault caches live (the note cache, the search index and the
+// document cache): one per-user folder outside every vault.
+
+#include <filesystem>
+
+#include "base/result.hpp"
+
+namespace brelto::vault_cache {
+
+// The folder named by `brelto_cache_dir` (taken as it is), else
+// `~/.brelto/cache` under the user's home, else the application cache
+// folder recorded at start-up (`shell::APP_CACHE_ROOT`), else the relative
+// `~/.brelto/cache` (a literal `~`). Worked out afresh on every call.
+std::filesystem::path cache_root_dir();
+
+// A new sibling of `target` to write before renaming it over the target:
+// "<name>.<random uuid v4>.tmp" (`cache.json` stands in for a name that is
+// not UTF-8).
+std::filesystem::path cache_temp_path(const std::filesystem::path& target);
+
+// Creates the parent folder of `file` with its ancestors.
+// "Failed to create cache directory {}: {}".
+Status ensure_cache_parent_dir(const std::filesystem::path& file);
+
+}  // namespace brelto::vault_cache

@@ -1,0 +1,26 @@
+#pragma once
+// The notes that `git` reports as modified (tracked files only), which a
+// warm scan reads again even when their stamps did not change.
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "git/git_vault_location.hpp"
+#include "vault/cache/stamp_walk.hpp"
+
+namespace brelto::vault_cache {
+
+// Note keys of `git status --porcelain --untracked-files=no -z` output that
+// the table holds. The path before a rename or copy is ignored, so a rename
+// counts by its new path; paths outside the vault's prefix are skipped.
+std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
+                                            const NoteStampTable& table);
+
+// Runs the query for the vault's pathspec in its work tree. Empty when the
+// vault is not in a work tree, `git` cannot run or exits with another code
+// than 0; never logs.
+std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table);
+
+}  // namespace brelto::vault_cache

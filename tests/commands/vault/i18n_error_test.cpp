@@ -1,0 +1,30 @@
+// The translatable error texts, byte for byte.
+
+#include "commands/vault/boundary/i18n_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brelto::commands::vault {
+namespace {
+
+TEST(I18nError, IsThePrefixAndACompactObject) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"vault.create.notEmpty", R"(brelto:i18n-error:{"key":"vault.create.notEmpty","values":{}})"},
+      {"", R"(brelto:i18n-error:{"key":"","values":{}})"},
+      {"a\"b\\c", R"(brelto:i18n-error:{"key":"a\"b\\c","values":{}})"},
+      {"tab\tnl\n\x01", R"(brelto:i18n-error:{"key":"tab\tnl\n\u0001","values":{}})"},
+      {"schlüssel ✓", "brelto:i18n-error:{\"key\":\"schlüssel ✓\",\"values\":{}}"},
+      // Bytes that are not UTF-8 never break the JSON text.
+      {"bad\xff", "brelto:i18n-error:{\"key\":\"bad\xef\xbf\xbd\",\"values\":{}}"},
+  };
+  for (const auto& [key, expected] : cases) {
+    EXPECT_EQ(i18n_error(key), expected) << key;
+    EXPECT_EQ(i18n_error_with_values(key), expected) << key;
+  }
+}
+
+}  // namespace
+}  // namespace brelto::commands::vault

@@ -1,0 +1,219 @@
+// store_cached_doc and fetch_cached_doc through the command registry: the
+// vault and document checks, the replies, and the argument errors.
+
+#include "commands/doc_cache_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../settings/config_sandbox.hpp"
+#include "doc_cache/doc_cache_file.hpp"
+#include "doc_cache_fixture.hpp"
+#include "json/record.hpp"
+#include "shell/dispatcher/command_registry.hpp"
+#include "support/bare_app.hpp"
+#include "vault_lifecycle/vault_list.hpp"
+
+namespace brelto::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = json::Value;
+using test_support::write_text_file;
+
+class DocCacheCommandTest : public doc_cache::testing::DocCacheTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(other_);
+    write_text_file(vault_ / "notes" / "a.md", "a");
+    write_text_file(outside_ / "c.md", "c");
+    register_doc_cache_commands(registry_);
+    register_vaults(true);
+  }
+
+  void register_vaults(bool with_active) {
+    vault_lifecycle::VaultList list;
+    list.vaults = {{"Vault", vault_.string(), {}, {}, {}, {}}, {"Other", other_.string(), {}, {}, {}, {}}};
+    if (with_active) list.active_vault = vault_.string();
+    ASSERT_TRUE(vault_lifecycle::write_vault_list(list));
+  }
+
+  // The reply's JSON text, or the error.
+  Result<std::string> run(std::string_view name, Json args) {
+    const auto* preparer = registry_.find(name);
+    if (preparer == nullptr) return fail("no body for " + std::string(name));
+    test_support::BareApp app;
+    platform::CommandCall call;
+    call.name = std::string(name);
+    call.payload = std::make_shared<const Json>(std::move(args));
+    call.window_label = "main";
+    auto prepared = (*preparer)(shell::CallContext{app, name, "main"}, call);
+    if (!prepared) return fail(std::move(prepared).error());
+    return (*prepared)();
+  }
+
+  Json store_args(Json path, std::string json_text = R"({"ok":true})") const {
+    return {{"path", std::move(path)}, {"vaultPath", vault_.string()}, {"document", "doc"},
+            {"schemaKey", "schema"},   {"parserVersion", 2},           {"json", std::move(json_text)}};
+  }
+  Json fetch_args(Json path) const {
+    return {{"path", std::move(path)}, {"vaultPath", vault_.string()}, {"document", "doc"},
+            {"schemaKey", "schema"}, {"parserVersion", 2}};
+  }
+
+  settings::testing::ConfigSandbox config_;
+  fs::path vault_ = tmp_ / "vault";
+  fs::path other_ = tmp_ / "other";
+  fs::path outside_ = tmp_ / "outside";
+  shell::CommandRegistry registry_;
+};
+
+TEST_F(DocCacheCommandTest, AStoredTextIsFetchedUnderEitherSpellingOfTheDocument) {
+  // Not JSON at all: stored and returned unchanged.
+  const std::string text = "not json {";
+  ASSERT_EQ(run("store_cached_doc", store_args("notes/a.md", text)), Result<std::string>("true"));
+  const std::string reply = json::write_compact(text);
+  EXPECT_EQ(run("fetch_cached_doc", fetch_args("notes/a.md")), Result<std::string>(reply));
+  EXPECT_EQ(run("fetch_cached_doc", fetch_args((vault_ / "notes" / "a.md").string())), Result<std::string>(reply));
+  EXPECT_EQ(run("fetch_cached_doc", fetch_args("notes/../notes/a.md")), Result<std::string>(reply));
+  // Other stamps: null.
+  Json other_stamp = fetch_args("notes/a.md");
+  other_stamp["parserVersion"] = 3;
+  EXPECT_EQ(run("fetch_cached_doc", other_stamp), Result<std::string>("null"));
+  // One entry, keyed by the canonical path, in the file named from the
+  // vaultPath text.
+  const doc_cache::DocCacheFile disk =
+      doc_cache::read_doc_cache(vault_, doc_cache::doc_cache_path(vault_));
+  ASSERT_EQ(disk.entries.size(), 1u);
+  EXPECT_EQ(disk.entries.begin()->first, fs::canonical(vault_ / "notes" / "a.md").string());
+}
+
+TEST_F(DocCacheCommandTest, WithoutAVaultPathNothingIsLookedAt) {
+  for (const bool null_given : {false, true}) {
+    for (const std::string& path : {std::string("missing.md"), (outside_ / "c.md").string()}) {
+      Json store = store_args(path);
+      Json fetch = fetch_args(path);
+      store.erase("vaultPath");
+      fetch.erase("vaultPath");
+      if (null_given) {
+        store["vaultPath"] = nullptr;
+        fetch["vaultPath"] = nullptr;
+      }
+      EXPECT_EQ(run("store_cached_doc", store), Result<std::string>("false"));
+      EXPECT_EQ(run("fetch_cached_doc", fetch), Result<std::string>("null"));
+    }
+  }
+  EXPECT_TRUE(cache_names().empty());
+}
+
+TEST_F(DocCacheCommandTest, TheVaultAndTheDocumentAreChecked) {
+  struct Case {
+    std::string vault_path;
+    std::string path;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {vault_.string(), "missing.md", "File does not exist"},
+      {vault_.string(), "../outside/c.md", "Path must stay inside the active vault"},
+      {vault_.string(), (outside_ / "c.md").string(), "Path must stay inside the active vault"},
+      {outside_.string(), "c.md", "Vault path must match the active vault"},
+      {(tmp_ / "gone").string(), "a.md", "Active vault is not available"},
+  };
+  for (const auto& c : cases) {
+    Json store = store_args(c.path);
+    Json fetch = fetch_args(c.path);
+    store["vaultPath"] = c.vault_path;
+    fetch["vaultPath"] = c.vault_path;
+    EXPECT_EQ(run("store_cached_doc", store), Result<std::string>(fail(c.error))) << c.path;
+    EXPECT_EQ(run("fetch_cached_doc", fetch), Result<std::string>(fail(c.error))) << c.path;
+  }
+  register_vaults(false);
+  Json blank = fetch_args("notes/a.md");
+  blank["vaultPath"] = "  ";
+  EXPECT_EQ(run("fetch_cached_doc", blank), Result<std::string>(fail("No active vault selected")));
+}
+
+TEST_F(DocCacheCommandTest, AStoreForADeletedDocumentFailsThoughItsEntryRemains) {
+  ASSERT_EQ(run("store_cached_doc", store_args("notes/a.md")), Result<std::string>("true"));
+  fs::remove(vault_ / "notes" / "a.md");
+  EXPECT_EQ(run("fetch_cached_doc", fetch_args("notes/a.md")), Result<std::string>(fail("File does not exist")));
+  EXPECT_EQ(run("store_cached_doc", store_args("notes/a.md")), Result<std::string>(fail("File does not exist")));
+}
+
+TEST_F(DocCacheCommandTest, EachVaultPathTextHasItsOwnCache) {
+  ASSERT_EQ(run("store_cached_doc", store_args("notes/a.md")), Result<std::string>("true"));
+  for (const std::string& spelling : {vault_.string() + "/", std::string("  ")}) {
+    Json fetch = fetch_args("notes/a.md");
+    fetch["vaultPath"] = spelling;
+    EXPECT_EQ(run("fetch_cached_doc", fetch), Result<std::string>("null")) << spelling;
+    Json store = store_args("notes/a.md", "[\"" + spelling + "\"]");
+    store["vaultPath"] = spelling;
+    EXPECT_EQ(run("store_cached_doc", store), Result<std::string>("true")) << spelling;
+    EXPECT_EQ(run("fetch_cached_doc", fetch), Result<std::string>(json::write_compact("[\"" + spelling + "\"]")));
+  }
+  EXPECT_EQ(cache_names().size(), 3u);
+  // A registered vault that is not active works too.
+  write_text_file(other_ / "b.md", "b");
+  Json store = store_args("b.md");
+  store["vaultPath"] = other_.string();
+  EXPECT_EQ(run("store_cached_doc", store), Result<std::string>("true"));
+}
+
+TEST_F(DocCacheCommandTest, ATooLargeEntryIsNotStored) {
+  Json store = store_args("notes/a.md", std::string(doc_cache::MAX_DOC_ENTRY_BYTES - 2, 'x'));  // "doc" is 3
+  EXPECT_EQ(run("store_cached_doc", store), Result<std::string>("false"));
+  EXPECT_EQ(run("fetch_cached_doc", fetch_args("notes/a.md")), Result<std::string>("null"));
+}
+
+TEST_F(DocCacheCommandTest, AWriteFailureIsTheReply) {
+  write_text_file(tmp_ / "plain", "x");
+  doc_cache::testing::ScopedCacheDir below_file(tmp_ / "plain" / "cache");
+  EXPECT_EQ(run("store_cached_doc", store_args("notes/a.md")),
+            Result<std::string>(fail("Failed to create " + (tmp_ / "plain" / "cache").string() + ": Not a directory")));
+}
+
+TEST_F(DocCacheCommandTest, ArgumentsOfTheWrongShapeAreTheFrameworksError) {
+  struct Case {
+    std::string key;
+    Json value;  // discarded: left out
+  };
+  const std::vector<Case> cases = {
+      {"path", Json(Json::value_t::discarded)},
+      {"path", 5},
+      {"vaultPath", 1},
+      {"document", Json(Json::value_t::discarded)},
+      {"schemaKey", nullptr},
+      {"parserVersion", -1},
+      {"parserVersion", 1.5},
+      {"parserVersion", 4294967296LL},
+      {"parserVersion", "1"},
+      {"json", Json(Json::value_t::discarded)},
+      {"json", Json::object()},
+  };
+  for (const auto& c : cases) {
+    for (const std::string command : {"store_cached_doc", "fetch_cached_doc"}) {
+      if (c.key == "json" && command == "fetch_cached_doc") continue;
+      Json args = command == "store_cached_doc" ? store_args("notes/a.md") : fetch_args("notes/a.md");
+      if (c.value.is_discarded()) {
+        args.erase(c.key);
+      } else {
+        args[c.key] = c.value;
+      }
+      auto reply = run(command, args);
+      ASSERT_FALSE(reply) << command << " " << args.dump();
+      EXPECT_TRUE(reply.error().starts_with("invalid args `" + c.key + "` for command `" + command + "`: "))
+          << reply.error();
+    }
+  }
+  // `json` is not read by a fetch.
+  Json fetch = fetch_args("notes/a.md");
+  fetch["json"] = 5;
+  EXPECT_EQ(run("fetch_cached_doc", fetch), Result<std::string>("null"));
+}
+
+}  // namespace
+}  // namespace brelto::commands

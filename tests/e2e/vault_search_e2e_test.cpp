@@ -1,0 +1,129 @@
+// Listing and searching a generated vault through the real executable:
+// reload_vault fills the note cache, search_vault answers from the index,
+// and an edited note comes back changed from the next reload.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "gen_vault/generator.hpp"
+#include "host_session.hpp"
+
+namespace brelto::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Json* entry_with_path(const Json& entries, const std::string& path) {
+  for (const Json& entry : entries) {
+    if (entry.value("path", "") == path) return &entry;
+  }
+  return nullptr;
+}
+
+// Files of kind markdown outside dot folders: what the scan lists.
+std::size_t markdown_files_below(const fs::path& folder) {
+  std::size_t count = 0;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".")) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    std::string extension = it->path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (it->is_regular_file() && (extension == ".md" || extension == ".markdown")) ++count;
+  }
+  return count;
+}
+
+class VaultSearchE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gen_vault::GenerateOptions options;
+    options.out = vault;
+    options.seed = 7;
+    ASSERT_TRUE(gen_vault::generate_vault(options));
+    fs::create_directories(vault / "Planning");
+    write_note("# Zanzibar voyage\n\nPacking list for the quuxtrip: compass, rope.\n");
+  }
+
+  void write_note(const std::string& body) {
+    std::ofstream(note, std::ios::binary | std::ios::trunc) << "---\ntags: [travel]\n---\n" << body;
+  }
+
+  Sandbox sandbox;
+  fs::path vault = sandbox.root() / "vault";
+  fs::path note = vault / "Planning" / "voyage.md";
+  std::vector<std::pair<std::string, std::string>> env{{"brelto_cache_dir", (sandbox.root() / "cache").string()}};
+};
+
+TEST_F(VaultSearchE2E, ReloadThenSearchFindsTheNoteAndAReloadSeesItsEdit) {
+  HostSession host(sandbox, env);
+
+  Json reloaded = host.call("reload_vault", Json{{"path", vault.string()}});
+  ASSERT_TRUE(reloaded.contains("ok")) << reloaded.dump();
+  EXPECT_EQ(reloaded["ok"].size(), markdown_files_below(vault));
+  const Json* entry = entry_with_path(reloaded["ok"], note.string());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ((*entry)["title"], "Zanzibar voyage");
+
+  // The vault's files may now be served through the asset scheme.
+  Json scope = host.query(Json{{"query", "host"}})["ok"]["asset_scope"];
+  EXPECT_NE(std::find(scope.begin(), scope.end(), fs::canonical(vault).string()), scope.end()) << scope.dump();
+
+  Json found = host.call("search_vault", Json{{"vaultPath", vault.string()},
+                                              {"query", "Zanzibar QUUXTRIP"},
+                                              {"limit", 5},
+                                              {"excludeFrontmatter", false},
+                                              {"filter", nullptr}});
+  ASSERT_TRUE(found.contains("ok")) << found.dump();
+  const Json& response = found["ok"];
+  EXPECT_EQ(response["query"], "Zanzibar QUUXTRIP");
+  EXPECT_EQ(response["mode"], "keyword");
+  ASSERT_EQ(response["results"].size(), 1u) << response.dump();
+  EXPECT_EQ(response["results"][0]["path"], note.string());
+  EXPECT_EQ(response["results"][0]["title"], "Zanzibar voyage");
+  EXPECT_EQ(response["results"][0]["tags"], Json::array({"travel"}));
+
+  write_note("# Zanzibar return\n\nUnpacking after the quuxtrip, a longer text than before.\n");
+  Json again = host.call("reload_vault", Json{{"path", vault.string()}});
+  ASSERT_TRUE(again.contains("ok")) << again.dump();
+  entry = entry_with_path(again["ok"], note.string());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ((*entry)["title"], "Zanzibar return");
+}
+
+TEST_F(VaultSearchE2E, ReloadOfAMissingFolderFailsWithoutTouchingTheScope) {
+  HostSession host(sandbox, env);
+  const std::string missing = (sandbox.root() / "nowhere").string();
+  Json reply = host.call("reload_vault", Json{{"path", missing}});
+  ASSERT_TRUE(reply.contains("error")) << reply.dump();
+  EXPECT_EQ(reply["error"].get<std::string>().rfind("Failed to resolve asset scope for " + missing + ": ", 0), 0u)
+      << reply.dump();
+  EXPECT_TRUE(host.query(Json{{"query", "host"}})["ok"]["asset_scope"].empty());
+}
+
+TEST_F(VaultSearchE2E, OnlyTheActiveVaultIsAllowedForTheWindow) {
+  HostSession host(sandbox, env);
+  const fs::path other = sandbox.root() / "other";
+  fs::create_directories(other);
+  Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
+  ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
+
+  Json refused = host.call("sync_vault_asset_scope_for_window", Json{{"vaultPath", other.string()}});
+  EXPECT_EQ(refused["error"], "Vault path must match the active vault") << refused.dump();
+  EXPECT_TRUE(host.query(Json{{"query", "host"}})["ok"]["asset_scope"].empty());
+
+  Json allowed = host.call("sync_vault_asset_scope_for_window", Json{{"vaultPath", vault.string()}});
+  EXPECT_EQ(allowed, (Json{{"id", allowed["id"]}, {"ok", nullptr}}));
+  Json scope = host.query(Json{{"query", "host"}})["ok"]["asset_scope"];
+  EXPECT_NE(std::find(scope.begin(), scope.end(), fs::canonical(vault).string()), scope.end()) << scope.dump();
+}
+
+}  // namespace
+}  // namespace brelto::e2e

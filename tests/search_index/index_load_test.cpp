@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "index_test_support.hpp"
+#include "search_index/search_index.hpp"
+#include "search_index/search_index_registry.hpp"
+#include "search_index/search_index_testing.hpp"
+#include "support/temp_folder.hpp"
+#include "vault/cache/cache_root.hpp"
+
+namespace brelto::search_index {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using test_support::read_text_file;
+using test_support::TempFolder;
+using test_support::write_text_file;
+
+class SearchIndexLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("brelto_cache_dir")) saved_ = old;
+    ::setenv("brelto_cache_dir", cache_.path().c_str(), 1);
+    vault_ = temp_.path() / "Vault";
+    fs::create_directories(vault_);
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("brelto_cache_dir", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("brelto_cache_dir");
+    }
+  }
+
+  std::shared_ptr<const SearchIndex> load(bool hide = false) {
+    return load_search_index(vault_cache::cache_root_dir(), vault_, hide);
+  }
+  fs::path index_file() const { return search_index_path(cache_.path(), vault_); }
+  void mark(std::vector<fs::path> changed = {}) { mark_search_index_stale(vault_, changed); }
+  fs::path note(std::string_view name) const { return vault_ / name; }
+
+  static std::vector<std::string> titles(const SearchIndex& index) {
+    std::vector<std::string> out;
+    for (const auto& d : index.documents) out.push_back(d.title);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::string body(const SearchIndex& index, std::string_view title) {
+    for (const auto& d : index.documents) {
+      if (d.title == title) return index.blob.substr(d.offset, d.length);
+    }
+    return "<none>";
+  }
+
+  TempFolder temp_;
+  TempFolder cache_;
+  fs::path vault_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(SearchIndexLoad, EmptyVaultWritesAHeaderOnlyFile) {
+  CounterDelta delta;
+  auto index = load();
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(index->documents.empty());
+  EXPECT_TRUE(index->blob_in_memory);
+  EXPECT_EQ(index->blob_offset, kIndexHeaderSize);
+  EXPECT_EQ(index->index_path, index_file());
+  EXPECT_EQ(index->vault_path, vault_);
+  EXPECT_EQ(fs::file_size(index_file()), kIndexHeaderSize);
+  EXPECT_EQ(delta.writes(), 1u);
+  EXPECT_EQ(delta.notes_read(), 0u);
+}
+
+TEST_F(SearchIndexLoad, BuildsDocumentsFromTheNotes) {
+  write_old_note(note("One.md"),
+                 "---\ntags: [Work]\nstatus: Doing\nauthor: Ann\n_date: \"2024-01-02T03:04:05Z\"\n---\n# ΟΔΟΣ Title\nBody ΣΑΣ\n");
+  write_old_note(note("sub/Two.md"), "plain text İ\n");
+  write_old_note(note("bad.md"), "not \xff utf-8\n");
+  write_old_note(note(".hidden/three.md"), "hidden\n");
+  write_old_note(note("other.txt"), "not a note\n");
+
+  CounterDelta delta;
+  auto index = load();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(titles(*index), (std::vector<std::string>{"two", "οδος title"}));
+  EXPECT_EQ(delta.notes_read(), 3u);
+
+  const SearchDocument* one = nullptr;
+  for (const auto& d : index->documents) {
+    if (d.title == "οδος title") one = &d;
+  }
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->path, note("One.md").string());
+  EXPECT_EQ(one->size, fs::file_size(note("One.md")));
+  EXPECT_EQ(one->modified_ns, mtime_ns(note("One.md")));
+  EXPECT_EQ(one->facets.created, 1704164645u);
+  EXPECT_EQ(one->facets.modified, one->modified_ns / 1000000000u);
+  EXPECT_EQ(one->facets.status->key, "doing");
+  EXPECT_EQ(body(*index, "οδος title"),
+            "---\ntags: [work]\nstatus: doing\nauthor: ann\n_date: \"2024-01-02t03:04:05z\"\n---\n# οδος title\nbody σας\n");
+  EXPECT_EQ(body(*index, "two"), "plain text i\u0307\n");
+  EXPECT_EQ(index->facets.tags, (std::vector<search::FacetCount>{{"Work", 1}}));
+  EXPECT_EQ(index->facets.authors, (std::vector<search::FacetCount>{{"Ann", 1}}));
+
+  // What was written reads back as the same index.
+  auto reread = read_search_index_file(index_file(), vault_);
+  ASSERT_TRUE(reread) << reread.error();
+  EXPECT_EQ(reread->documents, index->documents);
+  EXPECT_EQ(reread->blob, index->blob);
+  EXPECT_EQ(reread->blob_offset, index->blob_offset);
+}
+
+TEST_F(SearchIndexLoad, FreshSlotIsReturnedWithoutTouchingTheDisk) {
+  write_old_note(note("a.md"), "alpha\n");
+  auto first = load();
+  ASSERT_NE(first, nullptr);
+
+  // Neither the vault nor the file is looked at until a stale mark.
+  fs::remove(note("a.md"));
+  fs::remove(index_file());
+  CounterDelta delta;
+  auto second = load();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(delta.refreshes(), 0u);
+  EXPECT_EQ(delta.files_read(), 0u);
+  EXPECT_FALSE(fs::exists(index_file()));
+
+  // `\` is a separator too: the same slot and the same path.
+  const std::string backslashed = temp_.path().string() + "\\Vault";
+  EXPECT_EQ(load_search_index(cache_.path(), backslashed, false), first);
+  EXPECT_EQ(delta.refreshes(), 0u);
+}
+
+TEST_F(SearchIndexLoad, AnotherLetterCaseSharesTheSlotButRebuildsEachTime) {
+  write_old_note(note("a.md"), "alpha\n");
+  const fs::path upper = temp_.path() / "VAULT";  // no such folder: no notes
+  ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(search_index_path(cache_.path(), upper), index_file());
+
+  CounterDelta delta;
+  auto other = load_search_index(cache_.path(), upper, false);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->documents.empty());
+  EXPECT_EQ(delta.refreshes(), 1u);
+  EXPECT_EQ(delta.files_read(), 0u);  // the slot's index is the base, though unusable
+  auto back = load();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->documents.size(), 1u);
+  EXPECT_EQ(delta.refreshes(), 2u);
+  EXPECT_EQ(delta.notes_read(), 1u);
+}
+
+TEST_F(SearchIndexLoad, RefreshReadsOnlyNewChangedMarkedAndDoubtfulNotes) {
+  for (const char* name : {"a.md", "b.md", "c.md", "d.md"}) write_old_note(note(name), std::string(name) + " text\n");
+  {
+    CounterDelta delta;
+    ASSERT_NE(load(), nullptr);
+    EXPECT_EQ(delta.notes_read(), 4u);
+  }
+  // b changed by stamp, e is new; a, c and d are reused from memory.
+  write_old_note(note("b.md"), "b changed text\n", 1800);
+  write_old_note(note("e.md"), "e text\n");
+  mark();
+  {
+    CounterDelta delta;
+    auto index = load();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(delta.notes_read(), 2u);
+    EXPECT_EQ(delta.writes(), 1u);
+    EXPECT_EQ(index->documents.size(), 5u);
+    EXPECT_EQ(body(*index, "b"), "b changed text\n");
+    EXPECT_EQ(body(*index, "a"), "a.md text\n");
+  }
+  // A reported path, written with other letter case, is read again even
+  // though its stamp matches.
+  mark({vault_ / "C.MD"});
+  {
+    CounterDelta delta;
+    ASSERT_NE(load(), nullptr);
+    EXPECT_EQ(delta.notes_read(), 1u);
+  }
+  // A note not older than the index file is doubtful: read at every refresh,
+  // and the file is rewritten each time.
+  set_mtime_offset(note("d.md"), 3600);
+  for (int round = 0; round < 2; ++round) {
+    mark();
+    CounterDelta delta;
+    ASSERT_NE(load(), nullptr);
+    EXPECT_EQ(delta.notes_read(), 1u) << round;
+    EXPECT_EQ(delta.writes(), 1u) << round;
+  }
+}
+
+TEST_F(SearchIndexLoad, NothingChangedWritesNothing) {
+  write_old_note(note("a.md"), "alpha\n");
+  write_old_note(note("b.md"), "beta\n");
+  ASSERT_NE(load(), nullptr);
+  // Back-date the file so a rewrite would show in its time.
+  set_mtime_offset(index_file(), -60);
+  const std::uint64_t before = mtime_ns(index_file());
+  const std::string bytes = read_text_file(index_file());
+
+  mark();
+  CounterDelta delta;
+  auto index = load();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(delta.refreshes(), 1u);
+  EXPECT_EQ(delta.notes_read(), 0u);
+  EXPECT_EQ(delta.writes(), 0u);
+  EXPECT_EQ(mtime_ns(index_file()), before);
+  EXPECT_EQ(index->blob_offset, bytes.size() - index->blob.size());
+  EXPECT_EQ(index->documents.size(), 2u);
+}
+
+TEST_F(SearchIndexLoad, ANewProcessReusesTheFile) {
+  write_old_note(note("a.md"), "---\ntags: [T]\n---\nalpha\n");
+  write_old_note(note("b.md"), "beta\n");
+  auto built = load(true);
+  ASSERT_NE(built, nullptr);
+
+  forget_in_memory_index(vault_);
+  CounterDelta delta;
+  auto reloaded = load(true);
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_NE(reloaded, built);
+  EXPECT_EQ(delta.files_read(), 1u);
+  EXPECT_EQ(delta.notes_read(), 0u);
+  EXPECT_EQ(delta.writes(), 0u);
+  EXPECT_EQ(reloaded->documents, built->documents);
+  EXPECT_EQ(reloaded->facets, built->facets);
+  EXPECT_EQ(reloaded->blob, built->blob);
+}
+
+TEST_F(SearchIndexLoad, ChangingTheHideFlagRebuildsFromNothing) {
+  write_old_note(note("a.md"), "alpha\n");
+  write_old_note(note("b.md"), "beta\n");
+  ASSERT_NE(load(false), nullptr);
+  EXPECT_EQ(read_text_file(index_file())[12], '\0');
+
+  CounterDelta delta;
+  auto hidden = load(true);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_TRUE(hidden->hide_ignored);
+  EXPECT_EQ(delta.notes_read(), 2u);
+  EXPECT_EQ(read_text_file(index_file())[12], '\x01');
+
+  // A new process whose file has the other flag does not take it either.
+  forget_in_memory_index(vault_);
+  CounterDelta again;
+  ASSERT_NE(load(false), nullptr);
+  EXPECT_EQ(again.notes_read(), 2u);
+  EXPECT_EQ(read_text_file(index_file())[12], '\0');
+}
+
+TEST_F(SearchIndexLoad, DeletedNoteIsDroppedWithoutReadingAnything) {
+  write_old_note(note("a.md"), "alpha\n");
+  write_old_note(note("b.md"), "beta\n");
+  ASSERT_NE(load(), nullptr);
+  fs::remove(note("a.md"));
+  mark({note("a.md")});
+
+  CounterDelta delta;
+  auto index = load();
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(delta.notes_read(), 0u);
+  EXPECT_EQ(delta.writes(), 1u);
+  EXPECT_EQ(titles(*index), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(index->documents[0].offset, 0u);
+  EXPECT_EQ(read_search_index_file(index_file(), vault_)->documents.size(), 1u);
+}
+
+TEST_F(SearchIndexLoad, RejectedFilesAreRebuiltInVersionTwo) {
+  write_old_note(note("a.md"), "alpha\n");
+  write_old_note(note("b.md"), "beta\n");
+  ASSERT_NE(load(), nullptr);
+  const std::string good = read_text_file(index_file());
+
+  std::string version_one = good;
+  version_one[8] = '\x01';
+  const std::string corruptions[] = {good.substr(0, 12), good + "x", version_one, good.substr(0, good.size() - 3),
+                                     std::string(good.size(), '\xff')};
+  for (const std::string& bytes : corruptions) {
+    forget_in_memory_index(vault_);
+    write_text_file(index_file(), bytes);
+    CounterDelta delta;
+    auto index = load();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(delta.notes_read(), 2u);
+    EXPECT_EQ(delta.writes(), 1u);
+    EXPECT_EQ(read_text_file(index_file()), good);
+  }
+}
+
+TEST_F(SearchIndexLoad, DeletedIndexFileIsRebuiltAtTheNextStaleMark) {
+  write_old_note(note("a.md"), "alpha\n");
+  ASSERT_NE(load(), nullptr);
+  fs::remove(index_file());
+  mark();
+  CounterDelta delta;
+  ASSERT_NE(load(), nullptr);
+  // Without a file time nothing counts as older than the file.
+  EXPECT_EQ(delta.notes_read(), 1u);
+  EXPECT_TRUE(fs::exists(index_file()));
+}
+
+TEST_F(SearchIndexLoad, BlobAboveTheMemoryLimitIsReadFromTheFileAndNeverReused) {
+  write_old_note(note("a.md"), "abcde");  // 5 bytes
+  write_old_note(note("b.md"), "fghij");
+  {
+    detail::ScopedBlobMemoryLimit limit(10);
+    auto index = load();
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->blob_in_memory);
+    EXPECT_EQ(index->blob.size(), 10u);
+  }
+  detail::ScopedBlobMemoryLimit limit(9);
+  mark();
+  auto index = load();
+  ASSERT_NE(index, nullptr);
+  // The limit only decides what is kept after the refresh: the in-memory
+  // base of 10 bytes was reused.
+  EXPECT_FALSE(index->blob_in_memory);
+  EXPECT_TRUE(index->blob.empty());
+
+  // The bodies are in the file at blob_offset, in document order.
+  const std::string bytes = read_text_file(index->index_path);
+  std::uint64_t at = index->blob_offset;
+  std::string bodies;
+  for (const auto& d : index->documents) {
+    bodies += bytes.substr(at, d.length);
+    at += d.length;
+  }
+  EXPECT_EQ(at, bytes.size());
+  EXPECT_TRUE(bodies == "abcdefghij" || bodies == "fghijabcde") << bodies;
+
+  // Without the bodies in memory every refresh reads every note.
+  for (int round = 0; round < 2; ++round) {
+    mark();
+    CounterDelta delta;
+    ASSERT_NE(load(), nullptr);
+    EXPECT_EQ(delta.notes_read(), 2u);
+  }
+}
+
+TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
+  write_old_note(note("a.md"), "alpha\n");
+  const fs::path missing_root = temp_.path() / "no-cache";
+  {
+    ScopedLogLines log;
+    EXPECT_EQ(load_search_index(missing_root, vault_, false), nullptr);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, log::Level::Warn);
+    EXPECT_EQ(lines[0].target, "brelto_lib::search_index");
+    EXPECT_EQ(lines[0].message, "Search index unavailable for " + vault_.string() +
+                                    ": Failed to write the search index: No such file or directory");
+    EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), nullptr);
+  }
+
+  auto built = load();
+  ASSERT_NE(built, nullptr);
+  write_old_note(note("b.md"), "beta\n");
+  mark();
+  ScopedLogLines log;
+  // The cached base comes back unrefreshed, and stays in the slot.
+  EXPECT_EQ(load_search_index(missing_root, vault_, false), built);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), built);
+  // The mark was consumed by the failed load.
+  EXPECT_EQ(load(), built);
+}
+
+}  // namespace
+}  // namespace brelto::search_index

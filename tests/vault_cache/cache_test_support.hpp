@@ -1,0 +1,151 @@
+#pragma once
+// Shared by the note cache tests: a cache folder of the test's own (through
+// `brelto_cache_dir`), notes with fixed times, and a log sink that keeps
+// what the cache reports.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "log/log.hpp"
+#include "support/temp_folder.hpp"
+
+namespace brelto::vault_cache::testing {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for its lifetime (the tests run on one thread).
+class ScopedEnvVar {
+ public:
+  ScopedEnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = ::getenv(name)) previous_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnvVar() {
+    if (previous_) {
+      ::setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnvVar(const ScopedEnvVar&) = delete;
+  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+inline void set_modified_ns(const fs::path& file, std::int64_t seconds, long nanoseconds = 0) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+inline void write_note(const fs::path& file, std::string_view text, std::int64_t modified = 1700000000) {
+  test_support::write_text_file(file, text);
+  set_modified_ns(file, modified);
+}
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t mtime_seconds = 0;
+  long mtime_nanoseconds = 0;
+  std::int64_t size = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+inline std::optional<FileIdentity> identity_of(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
+}
+
+struct LogRecord {
+  log::Level level;
+  std::string target;
+  std::string message;
+};
+
+class RecordingSink final : public log::Sink {
+ public:
+  void write(log::Level level, std::string_view target, std::string_view message) override {
+    std::lock_guard lock(mutex_);
+    records_.push_back({level, std::string(target), std::string(message)});
+  }
+  std::vector<LogRecord> records() {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<LogRecord> records_;
+};
+
+class ScopedLogCapture {
+ public:
+  ScopedLogCapture() {
+    log::install_sink(sink_);
+    log::set_global_level(log::Level::Trace);
+  }
+  ~ScopedLogCapture() {
+    log::install_sink(nullptr);
+    log::set_global_level(log::Level::Off);
+  }
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+  std::vector<LogRecord> records() { return sink_->records(); }
+
+  // Messages of the cache's own target.
+  std::vector<std::string> cache_messages() {
+    std::vector<std::string> out;
+    for (const auto& record : records()) {
+      if (record.target == "brelto_lib::vault::cache") out.push_back(record.message);
+    }
+    return out;
+  }
+
+  bool has_cache_message_starting(std::string_view prefix) {
+    const auto messages = cache_messages();
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& message) { return message.starts_with(prefix); });
+  }
+
+ private:
+  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+};
+
+// A temp folder holding the cache root (named by `brelto_cache_dir`) and a
+// vault folder beside it.
+class CacheSandbox {
+ public:
+  CacheSandbox() : cache_env_("brelto_cache_dir", (root_.path() / "cache").string()) {
+    fs::create_directories(vault());
+  }
+  const fs::path& root() const { return root_.path(); }
+  fs::path cache_dir() const { return root_.path() / "cache"; }
+  fs::path vault() const { return root_.path() / "vault"; }
+
+ private:
+  test_support::TempFolder root_{"brelto-cache-test"};
+  ScopedEnvVar cache_env_;
+};
+
+}  // namespace brelto::vault_cache::testing

@@ -1,0 +1,172 @@
+// The stamp walk: what is stamped, under which key and relative path, links
+// and their cycles, times.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cache_test_support.hpp"
+#include "vault/cache/stamp_walk.hpp"
+
+namespace brelto::vault_cache {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::set_modified_ns;
+using testing::write_note;
+
+std::vector<std::string> keys_of(const NoteStampTable& table) {
+  std::vector<std::string> keys;
+  for (const auto& [key, item] : table) keys.push_back(key);
+  return keys;
+}
+
+std::vector<std::string> relatives_of(const NoteStampTable& table) {
+  std::vector<std::string> paths;
+  for (const auto& [key, item] : table) paths.push_back(item.relative_path);
+  return paths;
+}
+
+class StampWalk : public ::testing::Test {
+ protected:
+  fs::path vault() const { return temp_ / "vault"; }
+  NoteStampTable walk() const {
+    auto table = walk_vault_stamps(vault());
+    EXPECT_TRUE(table) << table.error();
+    return table ? *table : NoteStampTable{};
+  }
+  void link(const fs::path& relative, const fs::path& target) const {
+    fs::create_directories((vault() / relative).parent_path());
+    fs::create_symlink(target, vault() / relative);
+  }
+
+  test_support::TempFolder temp_;
+};
+
+TEST_F(StampWalk, KeysAreLowerCasedAndRelativePathsKeepTheirCase) {
+  write_note(vault() / "Notes" / "Idea.md", "12345");
+  write_note(vault() / "notes" / "other.md", "1");
+  const NoteStampTable table = walk();
+  EXPECT_EQ(keys_of(table), (std::vector<std::string>{"notes/idea.md", "notes/other.md"}));
+  EXPECT_EQ(table.at("notes/idea.md").relative_path, "Notes/Idea.md");
+  EXPECT_EQ(table.at("notes/idea.md").stamp, (FileStamp{5, 1700000000000000000ULL}));
+}
+
+TEST_F(StampWalk, OnlyMarkdownFilesOutsideDotFolders) {
+  write_note(vault() / "a.md", "a");
+  write_note(vault() / "Upper.MD", "u");
+  write_note(vault() / "essay.markdown", "e");
+  write_note(vault() / "deep" / "er" / "b.md", "b");
+  write_note(vault() / ".draft.md", "x");
+  write_note(vault() / ".git" / "c.md", "x");
+  write_note(vault() / ".brelto" / "c.md", "x");
+  write_note(vault() / ".hidden" / "c.md", "x");
+  write_note(vault() / "pic.png", "x");
+  write_note(vault() / "notes.txt", "x");
+  write_note(vault() / "md", "x");
+  ASSERT_EQ(::mkfifo((vault() / "pipe.md").c_str(), 0644), 0);
+  EXPECT_EQ(keys_of(walk()), (std::vector<std::string>{"a.md", "deep/er/b.md", "essay.markdown", "upper.md"}));
+}
+
+TEST_F(StampWalk, LinkedFoldersAreWalkedOncePerTarget) {
+  write_note(vault() / "real" / "n.md", "n");
+  link("mirror", "real");
+  link("zz-second-mirror", "real");  // the same target as mirror
+  link("loop", ".");                 // the vault itself
+  link(".dot-link", "real");         // a link's name is not tested
+  const std::vector<std::string> keys = keys_of(walk());
+  EXPECT_TRUE(std::count(keys.begin(), keys.end(), "real/n.md") == 1);
+  // Exactly one of the three links to `real` is walked: the first met.
+  const int walked_links = static_cast<int>(std::count(keys.begin(), keys.end(), "mirror/n.md") +
+                                            std::count(keys.begin(), keys.end(), "zz-second-mirror/n.md") +
+                                            std::count(keys.begin(), keys.end(), ".dot-link/n.md"));
+  EXPECT_EQ(walked_links, 1) << ::testing::PrintToString(keys);
+  EXPECT_EQ(keys.size(), 2u) << ::testing::PrintToString(keys);
+}
+
+TEST_F(StampWalk, LinkCycleIsFollowedOnceAndThenStopped) {
+  write_note(vault() / "a" / "x.md", "x");
+  link("a/loop", ".");  // a/loop → a
+  EXPECT_EQ(relatives_of(walk()), (std::vector<std::string>{"a/loop/x.md", "a/x.md"}));
+}
+
+TEST_F(StampWalk, CycleThroughTwoLinkedFoldersEnds) {
+  write_note(vault() / "p" / "p.md", "p");
+  write_note(vault() / "q" / "q.md", "q");
+  link("p/to-q", "../q");
+  link("q/to-p", "../p");
+  const NoteStampTable table = walk();
+  EXPECT_LE(table.size(), 6u);
+  EXPECT_TRUE(table.contains("p/p.md"));
+  EXPECT_TRUE(table.contains("q/q.md"));
+}
+
+TEST_F(StampWalk, LinkedFilesCountWithTheirTargetsMetadata) {
+  write_note(vault() / "target.md", "123456", 1700000500);
+  link("alias.md", "target.md");
+  link(".dot-alias.md", "target.md");
+  link("broken.md", "missing.md");
+  link("alias.txt", "target.md");
+  const NoteStampTable table = walk();
+  EXPECT_EQ(keys_of(table), (std::vector<std::string>{"alias.md", "target.md"}));
+  EXPECT_EQ(table.at("alias.md").stamp, (FileStamp{6, 1700000500000000000ULL}));
+}
+
+TEST_F(StampWalk, TimesInFullNanosecondsAndNothingBefore1970) {
+  write_note(vault() / "precise.md", "p");
+  set_modified_ns(vault() / "precise.md", 1700000000, 123456789);
+  write_note(vault() / "epoch.md", "e");
+  set_modified_ns(vault() / "epoch.md", 0, 0);
+  write_note(vault() / "before.md", "b");
+  set_modified_ns(vault() / "before.md", -1, 0);
+  write_note(vault() / "just-before.md", "b");
+  set_modified_ns(vault() / "just-before.md", -1, 999999999);
+  const NoteStampTable table = walk();
+  EXPECT_EQ(keys_of(table), (std::vector<std::string>{"epoch.md", "precise.md"}));
+  EXPECT_EQ(table.at("precise.md").stamp.mtime_nanos, 1700000000123456789ULL);
+  EXPECT_EQ(table.at("epoch.md").stamp.mtime_nanos, 0u);
+}
+
+TEST_F(StampWalk, EqualKeysKeepTheFileMetLater) {
+  write_note(vault() / "Same.md", "one");
+  write_note(vault() / "same.md", "three");
+  std::string later;
+  for (const auto& item : fs::directory_iterator(vault())) later = item.path().filename().string();
+  const NoteStampTable table = walk();
+  ASSERT_EQ(keys_of(table), std::vector<std::string>{"same.md"});
+  EXPECT_EQ(table.at("same.md").relative_path, later);
+  EXPECT_EQ(table.at("same.md").stamp.size, later == "Same.md" ? 3u : 5u);
+}
+
+TEST_F(StampWalk, VaultWithoutNotesAndVaultThatIsNoFolder) {
+  write_note(vault() / "pic.png", "x");
+  EXPECT_TRUE(walk().empty());
+
+  const std::string expected = "Vault path does not exist or is not a directory: " + (vault() / "pic.png").string();
+  EXPECT_EQ(walk_vault_stamps(vault() / "pic.png").error(), expected);
+  EXPECT_EQ(walk_vault_stamps(temp_ / "missing").error(),
+            "Vault path does not exist or is not a directory: " + (temp_ / "missing").string());
+}
+
+TEST_F(StampWalk, VaultReachedThroughALinkKeepsItsOwnPaths) {
+  write_note(vault() / "a.md", "a");
+  link("self", ".");
+  fs::create_symlink(vault(), temp_ / "vault-link");
+  auto table = walk_vault_stamps(temp_ / "vault-link");
+  ASSERT_TRUE(table) << table.error();
+  // The link back to the vault is recognised through the canonical path.
+  EXPECT_EQ(keys_of(*table), std::vector<std::string>{"a.md"});
+}
+
+TEST_F(StampWalk, StampMapKeepsKeysAndStamps) {
+  write_note(vault() / "B.md", "bb", 1700000001);
+  write_note(vault() / "a.md", "a", 1700000002);
+  EXPECT_EQ(stamp_map(walk()),
+            (StampMap{{"a.md", {1, 1700000002000000000ULL}}, {"b.md", {2, 1700000001000000000ULL}}}));
+}
+
+}  // namespace
+}  // namespace brelto::vault_cache
