@@ -14,6 +14,7 @@
 #include "search/result_order.hpp"
 #include "search/scoring.hpp"
 #include "search/search_text.hpp"
+#include "search/utf8_check.hpp"
 #include "vault/entries/lossy_utf8.hpp"
 
 namespace brelto::search {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "search/search_text.hpp"
+#include "search/utf8_check.hpp"
 
 namespace brelto::search {
 

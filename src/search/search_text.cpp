@@ -1,7 +1,12 @@
 #include "search/search_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brelto::search {
 
@@ -73,19 +78,26 @@ bool has_white_space_piece(std::string_view text, std::string_view word) {
 }
 
 std::size_t char_count(std::string_view text) {
-  // Characters are the bytes that do not continue a sequence (10xxxxxx);
-  // eight bytes at a time.
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  // Characters are the bytes that do not continue a sequence (10xxxxxx).
   std::size_t continuations = 0;
   std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, 8);
-    // One bit per continuation byte, moved to the byte's low end; the
-    // multiplication adds the eight bytes up into the top one.
-    const std::uint64_t ones = ((word & high & ~(word << 1)) >> 7);
-    continuations += static_cast<std::size_t>((ones * 0x0101010101010101ULL) >> 56);
+#if defined(__SSE2__)
+  // As signed bytes, continuation bytes are exactly those below -64. Each
+  // lane counts up to 255 blocks before the lanes are added up.
+  const __m128i below = _mm_set1_epi8(-64);
+  const __m128i zero = _mm_setzero_si128();
+  while (text.size() - at >= 16) {
+    __m128i lanes = zero;
+    const std::size_t blocks = std::min<std::size_t>((text.size() - at) / 16, 255);
+    for (std::size_t i = 0; i < blocks; ++i, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(bytes, below));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    continuations += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
   }
+#endif
   for (; at < text.size(); ++at) continuations += (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
   return text.size() - continuations;
 }
@@ -107,52 +119,6 @@ std::size_t utf8_sequence_length(unsigned char lead) {
   if (lead < 0xF0) return 3;
   if (lead < 0xF8) return 4;
   return 1;
-}
-
-bool is_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t at = 0;
-  while (at < n) {
-    const unsigned char lead = p[at];
-    if (lead < 0x80) {
-      // An ASCII run: sixteen bytes at a time while it lasts.
-      ++at;
-      while (at + 16 <= n) {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        std::memcpy(&a, p + at, 8);
-        std::memcpy(&b, p + at + 8, 8);
-        if (((a | b) & 0x8080808080808080ULL) != 0) break;
-        at += 16;
-      }
-      continue;
-    }
-    // The well-formed sequences of the Unicode standard: no overlong forms,
-    // no surrogates, nothing past U+10FFFF.
-    const std::size_t left = n - at;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      if (left < 2 || (p[at + 1] & 0xC0) != 0x80) return false;
-      at += 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      if (left < 3 || (p[at + 2] & 0xC0) != 0x80) return false;
-      const unsigned char second = p[at + 1];
-      const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-      const unsigned char top = lead == 0xED ? 0x9F : 0xBF;
-      if (second < low || second > top) return false;
-      at += 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      if (left < 4 || (p[at + 2] & 0xC0) != 0x80 || (p[at + 3] & 0xC0) != 0x80) return false;
-      const unsigned char second = p[at + 1];
-      const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-      const unsigned char top = lead == 0xF4 ? 0x8F : 0xBF;
-      if (second < low || second > top) return false;
-      at += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace brelto::search

@@ -33,7 +33,4 @@ std::size_t floor_char_boundary(std::string_view text, std::size_t at);
 // bytes that cannot start one).
 std::size_t utf8_sequence_length(unsigned char lead);
 
-// Strict UTF-8 check with a fast path for ASCII runs.
-bool is_utf8(std::string_view bytes);
-
 }  // namespace brelto::search

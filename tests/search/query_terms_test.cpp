@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/search_text.hpp"
+#include "search/utf8_check.hpp"
 
 namespace brelto::search {
 namespace {
@@ -62,10 +65,39 @@ TEST(SearchText, CharacterCountsAndBoundaries) {
     ASSERT_EQ(char_count(prefix), stepped) << cut;
   }
   EXPECT_EQ(char_count(mixed), chars);
+  // Long enough for the counters of the vector loop to wrap if they were
+  // not added up in time.
+  std::string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += "\xE2\x82\xAC";
+  EXPECT_EQ(char_count(long_text + "x"), 5001u);
   EXPECT_EQ(floor_char_boundary(mixed, 3), 3u);
   EXPECT_EQ(floor_char_boundary(mixed, 4), 3u);
   EXPECT_EQ(floor_char_boundary(mixed, 5), 3u);
   EXPECT_EQ(floor_char_boundary(mixed, 1000), mixed.size());
+}
+
+TEST(SearchText, VectorUtf8CheckAgreesWithTheScalarOne) {
+  // Pieces that are valid alone, pieces that are not, glued at random so
+  // that sequences cross the 16-byte blocks and end the text.
+  const std::vector<std::string> pieces = {"a", "zz", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",
+                                           "\xF4\x8F\xBF\xBF", "\xC2", "\xE2\x82", "\x80", "\xC0\xAF", "\xED\xA0\x80",
+                                           "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xFF"};
+  std::mt19937 random(11);
+  int invalid = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      // Mostly valid pieces, so that a text is often valid as a whole.
+      const std::size_t pick = random() % 8 == 0 ? random() % pieces.size() : random() % 7;
+      text += pieces[pick];
+    }
+    const bool expected = is_utf8_scalar(text);
+    invalid += expected ? 0 : 1;
+    ASSERT_EQ(is_utf8(text), expected) << ::testing::PrintToString(text);
+  }
+  EXPECT_GT(invalid, 1000);
+  EXPECT_LT(invalid, 19000);
 }
 
 TEST(SearchText, Utf8CheckRefusesWhatIsNotUtf8) {

@@ -99,7 +99,7 @@ TEST_F(GitScan, VaultInASubFolderOfTheWorkTree) {
   write_note(vault / "inner.md", "# Inner edited\n", 1700000500);
   EXPECT_EQ(counted_scan(vault).second, 1u);
   auto [entries, reads] = counted_scan(vault);
-  EXPECT_EQ(reads, 1u) << "reported by git with the prefix as pathspec";
+  EXPECT_EQ(reads, 1u) << "reported by git for the vault's prefix";
   EXPECT_EQ(titles(entries), std::vector<std::string>{"Inner edited"});
 }
 

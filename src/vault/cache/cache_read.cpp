@@ -41,27 +41,33 @@ Result<VaultCache> parse_vault_cache(std::string_view bytes) {
   return cache;
 }
 
-CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
+CacheFileState read_vault_cache_state(const std::filesystem::path& vault) {
   const std::filesystem::path file = vault_cache_path(vault);
-  CacheReadOutcome outcome;
+  CacheFileState state;
+  CacheReadOutcome& outcome = state.outcome;
   auto bytes = read_cache_file(file);
   if (!bytes) {
     outcome.kind = CacheReadOutcome::Kind::ReadFailed;
     outcome.message = std::move(bytes.error());
-    return outcome;
+    return state;
   }
-  if (!*bytes) return outcome;
-  const std::string_view content = (*bytes)->view();
-  auto parsed = parse_vault_cache(content);
+  if (!*bytes) return state;
+  auto parsed = parse_vault_cache((*bytes)->view());
   if (!parsed) {
     outcome.kind = CacheReadOutcome::Kind::ParseFailed;
     outcome.message = fmt::format("Failed to parse cache {}: {}", vault::path_to_text(file), parsed.error());
-    return outcome;
+    return state;
   }
   outcome.kind = CacheReadOutcome::Kind::Loaded;
   outcome.cache = std::move(*parsed);
-  outcome.fingerprint = cache_fingerprint(content);
-  return outcome;
+  state.bytes = std::move(**bytes);
+  return state;
+}
+
+CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
+  CacheFileState state = read_vault_cache_state(vault);
+  if (state.outcome.kind == CacheReadOutcome::Kind::Loaded) state.outcome.fingerprint = state.fingerprint();
+  return std::move(state.outcome);
 }
 
 bool vault_cache_is_stale(const VaultCache& cache, const std::filesystem::path& vault) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "vault/cache/cache_bytes.hpp"
 #include "vault/cache/cache_record.hpp"
 
 namespace brelto::vault_cache {
@@ -37,6 +38,16 @@ struct CacheReadOutcome {
 // ReadFailed: "Failed to read cache {}: {}"; ParseFailed: "Failed to parse
 // cache {}: {}".
 CacheReadOutcome read_vault_cache(const std::filesystem::path& vault);
+
+// read_vault_cache without the fingerprint, with the bytes it was parsed
+// from kept instead: a warm scan that finds nothing changed never needs the
+// fingerprint, and hashing megabytes is a good part of its time.
+struct CacheFileState {
+  CacheReadOutcome outcome;  // `fingerprint` left unset
+  CacheBytes bytes;          // Loaded: the bytes read
+  CacheFingerprint fingerprint() const { return cache_fingerprint(bytes.view()); }
+};
+CacheFileState read_vault_cache_state(const std::filesystem::path& vault);
 
 // True unless the record has the current version and a vault path that is
 // empty or has the vault's `normalize_path_key`.

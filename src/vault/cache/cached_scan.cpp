@@ -39,8 +39,8 @@ Result<Entries> full_scan(const fs::path& vault, const NoteStampTable& table) {
   return entries;
 }
 
-Entries warm_scan(const fs::path& vault, const NoteStampTable& table, VaultCache cached,
-                  const CacheFingerprint& fingerprint) {
+Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileState state) {
+  VaultCache& cached = state.outcome.cache;
   const DirtyKeys dirty = take_dirty_cache_paths(vault);
 
   std::vector<std::string> changed_paths;
@@ -80,7 +80,7 @@ Entries warm_scan(const fs::path& vault, const NoteStampTable& table, VaultCache
   }
   log::info(cache_log_target, "[vault] scan {} mode=warm entries={} changed={}", vault::path_to_text(vault),
             table.size(), changed_paths.size());
-  return write_vault_cache(vault, std::move(merged), std::move(stamps), fingerprint);
+  return write_vault_cache(vault, std::move(merged), std::move(stamps), state.fingerprint());
 }
 
 Result<Entries> scan_steps(const fs::path& vault) {
@@ -89,7 +89,8 @@ Result<Entries> scan_steps(const fs::path& vault) {
   auto table = walk_vault_stamps(vault);
   if (!table) return tl::unexpected(table.error());
 
-  CacheReadOutcome outcome = read_vault_cache(vault);
+  CacheFileState state = read_vault_cache_state(vault);
+  CacheReadOutcome& outcome = state.outcome;
   switch (outcome.kind) {
     case CacheReadOutcome::Kind::Missing:
       break;
@@ -102,7 +103,7 @@ Result<Entries> scan_steps(const fs::path& vault) {
       break;
     case CacheReadOutcome::Kind::Loaded:
       if (vault_cache_is_stale(outcome.cache, vault)) break;
-      return warm_scan(vault, *table, std::move(outcome.cache), outcome.fingerprint);
+      return warm_scan(vault, *table, std::move(state));
   }
   return full_scan(vault, *table);
 }

@@ -18,7 +18,7 @@ namespace brelto::vault_cache {
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
                                             const NoteStampTable& table);
 
-// Runs the query for the vault's pathspec in its work tree. Empty when the
+// Runs the query limited to the vault's folder in its work tree. Empty when the
 // vault is not in a work tree, `git` cannot run or exits with another code
 // than 0; never logs.
 std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table);

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the scan tests: files with fixed times, links, and a log sink
-// that keeps what the scans report.
+// Shared by the scan tests: files with fixed times and links; the log
+// capture comes from support/log_capture.hpp.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "log/log.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::vault::testing {
@@ -34,47 +35,7 @@ inline void link(const std::filesystem::path& link_path, const std::filesystem::
   std::filesystem::create_symlink(target, link_path);
 }
 
-struct LogRecord {
-  log::Level level;
-  std::string target;
-  std::string message;
-  bool operator==(const LogRecord&) const = default;
-};
-
-class RecordingSink final : public log::Sink {
- public:
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    records_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<LogRecord> records() {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<LogRecord> records_;
-};
-
-// Keeps the log records written while it lives.
-class ScopedLogCapture {
- public:
-  ScopedLogCapture() {
-    log::install_sink(sink_);
-    log::set_global_level(log::Level::Trace);
-  }
-  ~ScopedLogCapture() {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
-  }
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-  std::vector<LogRecord> records() { return sink_->records(); }
-
- private:
-  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
-};
+using test_support::LogRecord;
+using test_support::ScopedLogCapture;
 
 }  // namespace brelto::vault::testing

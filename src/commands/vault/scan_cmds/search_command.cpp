@@ -4,30 +4,23 @@
 #include <optional>
 #include <string>
 
+#include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/runtime.hpp"
 #include "search/search_filter_record.hpp"
 #include "search/search_records.hpp"
 #include "search/search_vault_notes.hpp"
-#include "settings/settings_store.hpp"
 #include "shell/dispatcher/command_registry.hpp"
 
 namespace brelto::commands::vault {
 
 namespace {
 
-// Git-ignored notes stay hidden unless the user turned that off; settings
-// that cannot be read count as the default.
-bool hide_gitignored_setting() {
-  const auto settings = settings::load_settings();
-  return !settings || settings->hide_gitignored_files.value_or(true);
-}
-
 search::SearchResponse run_search(std::string vault_path, std::string query, std::uint64_t limit,
                                   bool exclude_frontmatter, search::SearchFilter filter) {
   search::SearchRequest request;
   request.mode = std::string(search::kKeywordMode);
-  request.hide_gitignored = hide_gitignored_setting();
+  request.hide_gitignored = hide_gitignored_flag();
   request.filter = std::move(filter);
   request.vault_path = std::move(vault_path);
   request.query = std::move(query);
@@ -50,11 +43,14 @@ void register_search_commands(shell::CommandRegistry& registry) {
                  // against the active vault.
                  std::string folder = brelto::vault::normalize_user_path(vault_path);
                  std::optional<search::SearchResponse> response;
+                 // A search that throws answers with the failure of its
+                 // task rather than the dispatcher's generic one.
                  const auto failure = platform::run_guarded(
                      [&] {
                        response = run_search(std::move(folder), std::move(query),
                                              limit.value_or(search::kDefaultSearchLimit),
-                                             exclude_frontmatter.value_or(false), std::move(filter).value_or(search::SearchFilter{}));
+                                             exclude_frontmatter.value_or(false),
+                                             std::move(filter).value_or(search::SearchFilter{}));
                      },
                      "search_vault");
                  if (failure || !response) return fail("Search task failed: " + failure.value_or("no result"));
