@@ -44,7 +44,9 @@ bool read_all(int fd, std::string& out) {
 }  // namespace
 
 std::optional<std::string> read_note_text(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a note replaced by a pipe cannot stall the search;
+  // only regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   ++note_reads;
   std::string text;
