@@ -1,3 +1,4 @@
+#include "vault/cache/fd_write.hpp"
 #include "vault/cache/cache_write.hpp"
 
 #include <fcntl.h>
@@ -46,17 +47,6 @@ void drop_repeated_keys(std::vector<vault::VaultEntry>& entries, const fs::path&
   entries.resize(kept);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // True when the file is as the caller expects it: absent when nothing is
 // expected, else present with exactly the expected fingerprint.

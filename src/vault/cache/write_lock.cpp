@@ -1,3 +1,4 @@
+#include "vault/cache/fd_write.hpp"
 #include "vault/cache/write_lock.hpp"
 
 #include <fcntl.h>
@@ -36,17 +37,6 @@ Clock::time_point modified_time(const struct stat& info) {
   return Clock::time_point(std::chrono::duration_cast<Clock::duration>(since_epoch));
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The whole content of an open file, read from its start.
 std::optional<std::string> read_all(int fd) {
