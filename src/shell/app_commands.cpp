@@ -1,6 +1,12 @@
 #include "shell/app_commands.hpp"
 
 #include "commands/doc_cache_commands.hpp"
+#include "commands/vault/deletion/deletion_commands.hpp"
+#include "commands/vault/folders/folder_commands.hpp"
+#include "commands/vault/frontmatter/frontmatter_commands.hpp"
+#include "commands/vault/listing/listing_commands.hpp"
+#include "commands/vault/note_io/note_io_commands.hpp"
+#include "commands/vault/reveal/reveal_commands.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
 #include "settings/settings_commands.hpp"
@@ -28,9 +34,15 @@ CommandRegistry build_registry() {
   settings::register_settings_commands(registry);
   vault_lifecycle::register_vault_list_commands(registry);
   vault_doctor::register_doctor_commands(registry);
-  commands::register_scan_commands(registry);
+  commands::vault::register_scan_commands(registry);
   commands::vault::register_search_commands(registry);
   commands::register_doc_cache_commands(registry);
+  commands::vault::register_note_io_commands(registry);
+  commands::vault::register_frontmatter_commands(registry);
+  commands::vault::register_listing_commands(registry);
+  commands::vault::register_folder_commands(registry);
+  commands::vault::register_deletion_commands(registry);
+  commands::vault::register_reveal_commands(registry);
   // Each subsystem adds its `register_*_commands` call here as it is built.
   return registry;
 }

@@ -82,6 +82,44 @@ TEST_F(BoundaryTest, ResolveActiveVaultWithoutAnActiveVaultTakesAnyFolder) {
   EXPECT_EQ(resolve_active_vault(std::nullopt).error(), "No active vault selected");
 }
 
+// A command that writes or deletes never gets a folder the user did not
+// register, with or without an active vault.
+TEST_F(BoundaryTest, WritingCommandsGetOnlyRegisteredVaults) {
+  fs::create_directory_symlink(outside_, active_ / "link-out");
+  struct Case {
+    std::optional<std::string> active;
+    std::string given;
+    std::optional<std::string> root;  // none: refused with `error`
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, other_.string(), other_.string(), ""},
+      {std::nullopt, outside_.string(), std::nullopt, "Vault path must match the active vault"},
+      {std::nullopt, "/", std::nullopt, "Vault path must match the active vault"},
+      {active_.string(), active_.string() + "/sub/..", active_.string() + "/sub/..", ""},
+      {active_.string(), (active_ / "link-out").string(), std::nullopt, "Vault path must match the active vault"},
+      {active_.string(), "  ", std::nullopt, "Active vault is not available"},
+      {active_.string(), (tmp_ / "gone").string(), std::nullopt, "Active vault is not available"},
+  };
+  fs::create_directories(active_ / "sub");
+  for (const auto& c : cases) {
+    register_vaults({other_.string()}, c.active);
+    auto vault = resolve_registered_vault(c.given);
+    if (c.root) {
+      ASSERT_TRUE(vault) << c.given << ": " << vault.error();
+      EXPECT_EQ(vault->root.string(), *c.root);
+    } else {
+      ASSERT_FALSE(vault) << c.given;
+      EXPECT_EQ(vault.error(), c.error) << c.given;
+    }
+  }
+  register_vaults({other_.string()}, std::nullopt);
+  EXPECT_EQ(resolve_active_vault(outside_.string(), VaultAccess::Write).error(),
+            "Vault path must match the active vault");
+  EXPECT_EQ(select_note_vault(outside_.string(), "a.md", VaultAccess::Write).error(),
+            "Vault path must match the active vault");
+}
+
 TEST_F(BoundaryTest, AnActiveVaultWhoseFolderIsGoneFailsEveryVaultPath) {
   register_both();
   fs::remove_all(active_);

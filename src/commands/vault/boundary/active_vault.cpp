@@ -32,7 +32,23 @@ Result<std::optional<VaultRoot>> read_active_vault() {
   return std::optional<VaultRoot>(std::move(*vault));
 }
 
-Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path) {
+namespace {
+
+bool is_known_vault(const VaultRoot& given, Status& error) {
+  auto list = vault_lifecycle::read_vault_list();
+  if (!list) {
+    error = fail(std::move(list).error());
+    return false;
+  }
+  for (const auto& known : known_vault_roots(*list)) {
+    if (same_path(known.canonical_root, given.canonical_root)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path, VaultAccess access) {
   auto active = read_active_vault();
   if (!active) return fail(std::move(active).error());
   std::optional<VaultRoot> given;
@@ -41,19 +57,24 @@ Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_p
     if (!opened) return fail(std::string(kVaultUnavailable));
     given = std::move(*opened);
   }
+  Status error;
   if (!*active) {
-    if (given) return std::move(*given);
-    return fail(std::string(kNoActiveVault));
+    if (!given) return fail(std::string(kNoActiveVault));
+    if (access == VaultAccess::Read || is_known_vault(*given, error)) return std::move(*given);
+    if (!error) return fail(std::move(error).error());
+    return fail(std::string(kVaultMismatch));
   }
   if (!given) return std::move(**active);
   // The page's spelling of the vault is kept in every case below.
   if (same_path(given->canonical_root, (*active)->canonical_root)) return std::move(*given);
-  auto list = vault_lifecycle::read_vault_list();
-  if (!list) return fail(std::move(list).error());
-  for (const auto& known : known_vault_roots(*list)) {
-    if (same_path(known.canonical_root, given->canonical_root)) return std::move(*given);
-  }
+  if (is_known_vault(*given, error)) return std::move(*given);
+  if (!error) return fail(std::move(error).error());
   return fail(std::string(kVaultMismatch));
+}
+
+Result<VaultRoot> resolve_registered_vault(std::string_view vault_path) {
+  if (is_blank(vault_path)) return fail(std::string(kVaultUnavailable));
+  return resolve_active_vault(std::string(vault_path), VaultAccess::Write);
 }
 
 void add_vault_candidate(std::vector<std::string>& candidates, std::string_view text) {
@@ -99,12 +120,13 @@ Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path) {
   return best;
 }
 
-Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path) {
-  if (vault_path) return resolve_active_vault(vault_path);
+Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path,
+                                    VaultAccess access) {
+  if (vault_path) return resolve_active_vault(vault_path, access);
   auto holder = resolve_vault_arg(note_path);
   if (!holder) return fail(std::move(holder).error());
   if (*holder) return std::move(**holder);
-  return resolve_active_vault(std::nullopt);
+  return resolve_active_vault(std::nullopt, access);
 }
 
 }  // namespace brelto::commands::vault

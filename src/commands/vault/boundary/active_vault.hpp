@@ -30,13 +30,27 @@ Result<std::optional<VaultRoot>> read_active_vault();
 // folder; "Active vault is not available" otherwise.
 Result<VaultRoot> open_vault_root(std::string_view text);
 
+// What a command does in the vault it asks for. A command that only reads
+// may name any existing folder while no vault is active; one that writes or
+// deletes gets only a vault the user registered.
+enum class VaultAccess { Read, Write };
+
 // The vault a command works in. A `vault_path` that is absent or blank
 // means the active vault ("No active vault selected" without one). A given
 // one must open; with an active vault it must be that vault or one the
 // vault list knows ("Vault path must match the active vault"); without an
-// active vault any existing folder is taken. A vault list that cannot be
-// read fails the call, as does an active vault whose folder is gone.
-Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path);
+// active vault any existing folder is taken for reading, only a known one
+// for writing. A vault list that cannot be read fails the call, as does an
+// active vault whose folder is gone.
+Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path,
+                                       VaultAccess access = VaultAccess::Read);
+
+// The vault named by a command that takes a `vaultPath` of its own and
+// writes or deletes there: it must open ("Active vault is not available",
+// also for a blank one) and be the active vault or one the vault list
+// knows ("Vault path must match the active vault"), compared on canonical
+// paths, so "/" or a link to somewhere else is refused.
+Result<VaultRoot> resolve_registered_vault(std::string_view vault_path);
 
 // Appends `text` unless it is blank or already there (byte for byte).
 void add_vault_candidate(std::vector<std::string>& candidates, std::string_view text);
@@ -56,6 +70,7 @@ Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path);
 // The vault of a note command: with `vault_path` (even a blank one),
 // `resolve_active_vault` with it; without, the known vault that holds the
 // note path, else the active vault.
-Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path);
+Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path,
+                                    VaultAccess access = VaultAccess::Read);
 
 }  // namespace brelto::commands::vault

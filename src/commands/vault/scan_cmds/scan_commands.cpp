@@ -17,39 +17,39 @@
 #include "vault/git_ignore/folder_tree_record.hpp"
 #include "vault/git_ignore/hide_gitignored.hpp"
 
-namespace brelto::commands {
+namespace brelto::commands::vault {
 
 namespace fs = std::filesystem;
 
-Result<std::vector<vault::VaultEntry>> list_vault_with_settings(const fs::path& vault) {
+Result<std::vector<brelto::vault::VaultEntry>> list_vault_with_settings(const fs::path& vault) {
   auto entries = vault_cache::scan_vault_with_cache(vault);
   if (!entries) return entries;
-  return vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
+  return brelto::vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
 }
 
-Result<std::optional<std::vector<vault::VaultEntry>>> list_vault_tree_with_settings(const fs::path& vault) {
+Result<std::optional<std::vector<brelto::vault::VaultEntry>>> list_vault_tree_with_settings(const fs::path& vault) {
   auto cached = vault_cache::list_vault_tree_cached(vault);
   if (!cached) return fail(std::move(cached).error());
-  if (!*cached) return std::optional<std::vector<vault::VaultEntry>>{};
-  return std::optional<std::vector<vault::VaultEntry>>{
-      vault::hide_gitignored_entries(vault, std::move(**cached), hide_gitignored_flag())};
+  if (!*cached) return std::optional<std::vector<brelto::vault::VaultEntry>>{};
+  return std::optional<std::vector<brelto::vault::VaultEntry>>{
+      brelto::vault::hide_gitignored_entries(vault, std::move(**cached), hide_gitignored_flag())};
 }
 
-Result<std::vector<vault::FolderNode>> list_vault_folders_with_icons(const fs::path& vault) {
+Result<std::vector<brelto::vault::FolderNode>> list_vault_folders_with_icons(const fs::path& vault) {
   std::error_code error;
   if (!fs::is_directory(vault, error)) return fail(fmt::format("Not a directory: {}", vault.string()));
-  auto tree = vault::hide_gitignored_folders(vault, vault::list_folder_tree(vault, vault), hide_gitignored_flag());
-  vault::apply_folder_icons(tree, vault::read_vault_folder_icons(vault));
+  auto tree = brelto::vault::hide_gitignored_folders(vault, brelto::vault::list_folder_tree(vault, vault), hide_gitignored_flag());
+  brelto::vault::apply_folder_icons(tree, brelto::vault::read_vault_folder_icons(vault));
   return tree;
 }
 
 namespace {
 
-Result<std::vector<vault::VaultEntry>> reload_vault(const shell::CallContext& call, const std::string& path) {
-  const std::string vault = vault::normalize_user_path(path);
+Result<std::vector<brelto::vault::VaultEntry>> reload_vault(const shell::CallContext& call, const std::string& path) {
+  const std::string vault = brelto::vault::normalize_user_path(path);
   if (auto allowed = shell::allow_vault_asset_scope(call.app, vault); !allowed) return fail(std::move(allowed).error());
 
-  Result<std::vector<vault::VaultEntry>> reply = fail("");
+  Result<std::vector<brelto::vault::VaultEntry>> reply = fail("");
   auto panic = platform::run_guarded(
       [&] {
         auto entries = vault_cache::rescan_vault_cache(vault);
@@ -57,7 +57,7 @@ Result<std::vector<vault::VaultEntry>> reload_vault(const shell::CallContext& ca
           reply = std::move(entries);
           return;
         }
-        reply = vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
+        reply = brelto::vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
       },
       "reload_vault");
   if (panic) return fail("Task panicked: " + *panic);
@@ -71,4 +71,4 @@ void register_scan_commands(shell::CommandRegistry& registry) {
                [](const shell::CallContext& call, std::string path) { return reload_vault(call, path); });
 }
 
-}  // namespace brelto::commands
+}  // namespace brelto::commands::vault

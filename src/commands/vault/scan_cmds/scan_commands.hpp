@@ -15,21 +15,21 @@ namespace brelto::shell {
 class CommandRegistry;
 }
 
-namespace brelto::commands {
+namespace brelto::commands::vault {
 
 // The entries through the note cache (a warm scan when it can), without
 // what git ignores unless the user turned that off.
-Result<std::vector<vault::VaultEntry>> list_vault_with_settings(const std::filesystem::path& vault);
+Result<std::vector<brelto::vault::VaultEntry>> list_vault_with_settings(const std::filesystem::path& vault);
 
 // The note cache's entries, filtered like `list_vault`; nothing (and no
 // scan) when the vault has no usable cache.
-Result<std::optional<std::vector<vault::VaultEntry>>> list_vault_tree_with_settings(const std::filesystem::path& vault);
+Result<std::optional<std::vector<brelto::vault::VaultEntry>>> list_vault_tree_with_settings(const std::filesystem::path& vault);
 
 // The folder tree with the folder icons, without ignored folders.
 // "Not a directory: {}".
-Result<std::vector<vault::FolderNode>> list_vault_folders_with_icons(const std::filesystem::path& vault);
+Result<std::vector<brelto::vault::FolderNode>> list_vault_folders_with_icons(const std::filesystem::path& vault);
 
 // `reload_vault`.
 void register_scan_commands(shell::CommandRegistry& registry);
 
-}  // namespace brelto::commands
+}  // namespace brelto::commands::vault
