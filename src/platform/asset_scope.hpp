@@ -27,11 +27,4 @@ class AssetScope {
   std::vector<std::filesystem::path> folders_;
 };
 
-// Equal as paths: the same components once `.`, repeated and trailing
-// separators are dropped; letter case counts.
-bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// `path` equals `root` or lies below it, component by component.
-bool path_has_prefix(const std::filesystem::path& path, const std::filesystem::path& root);
-
 }  // namespace brelto::platform

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "log/log.hpp"
@@ -29,6 +30,11 @@ class RecordingSink final : public log::Sink {
     std::lock_guard lock(mutex_);
     return records_;
   }
+  // The records so far, forgetting them.
+  std::vector<LogRecord> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(records_, {});
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -49,6 +55,7 @@ class ScopedLogCapture {
   ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
 
   std::vector<LogRecord> records() const { return sink_->records(); }
+  std::vector<LogRecord> take() { return sink_->take(); }
 
   // The messages logged under `target`, in order.
   std::vector<std::string> messages(std::string_view target) const {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "log/log.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::vault_cache::testing {
@@ -76,50 +76,14 @@ inline std::optional<FileIdentity> identity_of(const fs::path& file) {
   return FileIdentity{info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
 }
 
-struct LogRecord {
-  log::Level level;
-  std::string target;
-  std::string message;
-};
+using test_support::LogRecord;
 
-class RecordingSink final : public log::Sink {
+// What the cache logs under its own target.
+class CacheLogCapture : public test_support::ScopedLogCapture {
  public:
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    records_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<LogRecord> records() {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<LogRecord> records_;
-};
-
-class ScopedLogCapture {
- public:
-  ScopedLogCapture() {
-    log::install_sink(sink_);
-    log::set_global_level(log::Level::Trace);
-  }
-  ~ScopedLogCapture() {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
-  }
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
-  std::vector<LogRecord> records() { return sink_->records(); }
-
   // Messages of the cache's own target.
   std::vector<std::string> cache_messages() {
-    std::vector<std::string> out;
-    for (const auto& record : records()) {
-      if (record.target == "brelto_lib::vault::cache") out.push_back(record.message);
-    }
-    return out;
+    return messages("brelto_lib::vault::cache");
   }
 
   bool has_cache_message_starting(std::string_view prefix) {
@@ -128,9 +92,8 @@ class ScopedLogCapture {
                        [&](const std::string& message) { return message.starts_with(prefix); });
   }
 
- private:
-  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
 };
+using ScopedLogCapture = CacheLogCapture;
 
 // A temp folder holding the cache root (named by `brelto_cache_dir`) and a
 // vault folder beside it.

@@ -6,64 +6,22 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "log/log.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::vault_doctor::test {
 
-struct LogLine {
-  log::Level level;
-  std::string target;
-  std::string message;
-};
-
-class RecordingSink final : public log::Sink {
- public:
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<LogLine> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<LogLine> lines_;
-};
+using LogLine = test_support::LogRecord;
 
 // Installs a recording sink at trace level for the life of the object.
-class CapturedLog {
+class CapturedLog : public test_support::ScopedLogCapture {
  public:
-  CapturedLog() {
-    log::install_sink(sink_);
-    log::set_global_level(log::Level::Trace);
-  }
-  ~CapturedLog() {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
-  }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-
-  std::vector<LogLine> lines() const { return sink_->lines(); }
-  // The messages logged under `target`.
-  std::vector<std::string> messages(std::string_view target) const {
-    std::vector<std::string> found;
-    for (const auto& line : sink_->lines()) {
-      if (line.target == target) found.push_back(line.message);
-    }
-    return found;
-  }
-
- private:
-  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+  std::vector<LogLine> lines() const { return records(); }
 };
 
 inline std::string backslashes(std::size_t count) { return std::string(count, '\\'); }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "paths/path_compare.hpp"
 #include "platform/asset_scope.hpp"
 #include "shell/app_state.hpp"
 
@@ -21,7 +22,7 @@ Status allow_vault_asset_scope(platform::AppHandle& app, std::string_view folder
   if (error) return fail(fmt::format("Failed to resolve asset scope for {}: {}", folder, error.message()));
 
   std::vector<fs::path> candidates{canonical};
-  if (!platform::same_path_components(given, canonical)) candidates.push_back(given);
+  if (!vault::same_path(given, canonical)) candidates.push_back(given);
 
   platform::AssetScope& scope = app.asset_scope();
   auto roots = app.state<AllowedAssetScopeRoots>().lock();
@@ -30,7 +31,7 @@ Status allow_vault_asset_scope(platform::AppHandle& app, std::string_view folder
   std::vector<fs::path> fresh;
   for (auto& candidate : candidates) {
     bool known = std::any_of(roots->roots.begin(), roots->roots.end(),
-                             [&](const fs::path& root) { return platform::same_path_components(root, candidate); });
+                             [&](const fs::path& root) { return vault::same_path(root, candidate); });
     if (!known) fresh.push_back(std::move(candidate));
   }
   for (const fs::path& candidate : fresh) {

@@ -6,40 +6,19 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../../settings/config_sandbox.hpp"
 #include "log/log.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::commands::vault::testing {
 
-struct LogLine {
-  log::Level level;
-  std::string target;
-  std::string message;
-  bool operator==(const LogLine&) const = default;
-};
-
-class RecordingSink final : public log::Sink {
- public:
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<LogLine> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(lines_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<LogLine> lines_;
-};
+using LogLine = test_support::LogRecord;
 
 // `active` (the active vault), `other` (registered), `outside` (a folder in
 // no vault) under one temp folder; nothing is registered until a test says.
@@ -49,12 +28,6 @@ class BoundaryTest : public ::testing::Test {
     std::filesystem::create_directories(active_);
     std::filesystem::create_directories(other_);
     std::filesystem::create_directories(outside_);
-    log::install_sink(sink_);
-    log::set_global_level(log::Level::Trace);
-  }
-  ~BoundaryTest() override {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
   }
 
   void register_vaults(std::vector<std::string> paths, std::optional<std::string> active,
@@ -68,14 +41,14 @@ class BoundaryTest : public ::testing::Test {
   // The usual setup: both vaults registered, `active` active.
   void register_both() { register_vaults({active_.string(), other_.string()}, active_.string()); }
 
-  std::vector<LogLine> log_lines() { return sink_->take(); }
+  std::vector<LogLine> log_lines() { return log_.take(); }
 
   settings::testing::ConfigSandbox config_;
   test_support::TempFolder tmp_{"brelto-boundary"};
   std::filesystem::path active_ = tmp_ / "active";
   std::filesystem::path other_ = tmp_ / "other";
   std::filesystem::path outside_ = tmp_ / "outside";
-  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+  test_support::ScopedLogCapture log_;
 };
 
 }  // namespace brelto::commands::vault::testing

@@ -50,7 +50,9 @@ TEST(IndexNotes, KeepsMdNotesOutsideDotFoldersWithoutFollowingLinks) {
   EXPECT_EQ(b->size, 4u);
 }
 
-TEST(IndexNotes, TodaysSeamsLetEverythingThrough) {
+// A folder outside any git work tree has nothing ignored, and no rename is
+// pending without a rename transaction folder.
+TEST(IndexNotes, OutsideGitNothingIsFilteredOrRecovered) {
   const std::vector<fs::path> candidates{"v/b.md", "v/a.md"};
   EXPECT_EQ(collect_index_paths("v", candidates, true), candidates);
   EXPECT_EQ(collect_index_paths("v", candidates, false), candidates);

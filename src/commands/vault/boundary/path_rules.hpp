@@ -3,11 +3,11 @@
 // equality and containment of canonical paths, and the canonical form of a
 // path whose last components do not exist yet.
 
-#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "paths/path_compare.hpp"
 
 namespace brelto::commands::vault {
 
@@ -16,14 +16,10 @@ inline constexpr std::string_view kOutsideVault = "Path must stay inside the act
 // Empty, or Unicode white space only.
 bool is_blank(std::string_view text);
 
-// Component by component; empty and `.` components do not count, every
-// other component compares byte for byte.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
-// `root` is a leading run of the components of `path` (the root itself
-// lies inside).
-bool path_inside(const std::filesystem::path& path, const std::filesystem::path& root);
-// The number of components that count.
-std::size_t path_depth(const std::filesystem::path& path);
+// Component-wise equality and containment (see paths/path_compare.hpp).
+using brelto::vault::path_depth;
+using brelto::vault::path_inside;
+using brelto::vault::same_path;
 
 // The nearest existing ancestor (links followed) in canonical form, with the
 // missing names appended outermost first. Refused with kOutsideVault when a
