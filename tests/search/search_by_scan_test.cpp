@@ -10,13 +10,8 @@
 namespace brelto::search {
 namespace {
 
+using testing::paths_of;
 using testing::write_note;
-
-std::vector<std::string> paths_of(const std::vector<SearchResult>& results) {
-  std::vector<std::string> paths;
-  for (const auto& result : results) paths.push_back(result.path);
-  return paths;
-}
 
 SearchQuery query_of(std::string_view text, SearchFilter filter = {}) {
   SearchQuery query;

@@ -11,13 +11,8 @@
 namespace brelto::search {
 namespace {
 
+using testing::paths_of;
 using testing::write_note;
-
-std::vector<std::string> paths_of(const std::vector<SearchResult>& results) {
-  std::vector<std::string> paths;
-  for (const auto& result : results) paths.push_back(result.path);
-  return paths;
-}
 
 class SearchVaultNotesTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "log/log.hpp"
+#include "vault/entries/vault_entry.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
@@ -74,6 +75,13 @@ inline std::optional<FileIdentity> identity_of(const fs::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
+}
+
+// The entries' titles, in order.
+inline std::vector<std::string> titles(const std::vector<vault::VaultEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& entry : entries) out.push_back(entry.title);
+  return out;
 }
 
 using test_support::LogRecord;

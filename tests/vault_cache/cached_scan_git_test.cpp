@@ -23,15 +23,10 @@ namespace fs = std::filesystem;
 using test_support::GitRepo;
 using testing::CacheSandbox;
 using testing::ScopedEnvVar;
+using testing::titles;
 using testing::write_note;
 using vault::VaultEntry;
 using Entries = std::vector<VaultEntry>;
-
-std::vector<std::string> titles(const Entries& entries) {
-  std::vector<std::string> out;
-  for (const auto& e : entries) out.push_back(e.title);
-  return out;
-}
 
 // Fields as `git status -z` prints them, each ended by a NUL.
 std::string nul_joined(std::initializer_list<std::string_view> fields) {

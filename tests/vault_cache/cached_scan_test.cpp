@@ -29,15 +29,10 @@ using testing::CacheSandbox;
 using testing::identity_of;
 using testing::ScopedLogCapture;
 using testing::set_modified_ns;
+using testing::titles;
 using testing::write_note;
 using vault::VaultEntry;
 using Entries = std::vector<VaultEntry>;
-
-std::vector<std::string> titles(const Entries& entries) {
-  std::vector<std::string> out;
-  for (const auto& e : entries) out.push_back(e.title);
-  return out;
-}
 
 class CachedScan : public ::testing::Test {
  protected:
