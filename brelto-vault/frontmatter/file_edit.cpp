@@ -13,17 +13,17 @@
 namespace brelto::vault {
 namespace {
 
-Status edit_in_file(const std::filesystem::path& path, std::string_view key,
-                    const std::optional<FrontmatterValue>& value) {
-  if (auto required = require_markdown_note(path); !required) return required;
+Result<std::string> edit_in_file(const std::filesystem::path& path, std::string_view key,
+                                 const std::optional<FrontmatterValue>& value) {
+  if (auto required = require_markdown_note(path); !required) return fail(required.error());
   auto bytes = read_utf8_file(path);
-  if (!bytes) return tl::unexpected(bytes.error());
+  if (!bytes) return bytes;
   auto edited = edit_frontmatter_key(*bytes, key, value);
-  if (!edited) return tl::unexpected(edited.error());
-  if (*edited == *bytes) return {};
+  if (!edited) return edited;
+  if (*edited == *bytes) return edited;
   auto written = write_note_atomically(path, *edited);
   if (!written) return fail("Failed to write " + path.string() + ": " + written.error().message());
-  return {};
+  return edited;
 }
 
 }  // namespace
@@ -45,11 +45,12 @@ Status require_markdown_note(const std::filesystem::path& path) {
   return {};
 }
 
-Status set_frontmatter_in_file(const std::filesystem::path& path, std::string_view key, const FrontmatterValue& value) {
+Result<std::string> set_frontmatter_in_file(const std::filesystem::path& path, std::string_view key,
+                                            const FrontmatterValue& value) {
   return edit_in_file(path, key, value);
 }
 
-Status delete_frontmatter_key_in_file(const std::filesystem::path& path, std::string_view key) {
+Result<std::string> delete_frontmatter_key_in_file(const std::filesystem::path& path, std::string_view key) {
   return edit_in_file(path, key, std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 // `_modified` stamp on this road.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -19,10 +20,14 @@ bool is_markdown_note_path(const std::filesystem::path& path);
 Status require_markdown_note(const std::filesystem::path& path);
 
 // Sets `key` (null removes it) and writes the note back atomically when its
-// bytes change. Errors: those of `require_markdown_note`, "Failed to read {}:
-// {}", "Malformed frontmatter: no closing ---", "Failed to write {}: {}".
-Status set_frontmatter_in_file(const std::filesystem::path& path, std::string_view key, const FrontmatterValue& value);
+// bytes change; returns the text the note now holds (the text written, not
+// a second read another writer may have changed). Errors: those of
+// `require_markdown_note`, "Failed to read {}: {}", "Malformed frontmatter:
+// no closing ---", "Failed to write {}: {}"; on an error the file is
+// unchanged.
+Result<std::string> set_frontmatter_in_file(const std::filesystem::path& path, std::string_view key,
+                                            const FrontmatterValue& value);
 
-Status delete_frontmatter_key_in_file(const std::filesystem::path& path, std::string_view key);
+Result<std::string> delete_frontmatter_key_in_file(const std::filesystem::path& path, std::string_view key);
 
 }  // namespace brelto::vault

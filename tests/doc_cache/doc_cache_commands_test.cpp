@@ -15,7 +15,7 @@
 #include "doc_cache_fixture.hpp"
 #include "json/record.hpp"
 #include "shell/dispatcher/command_registry.hpp"
-#include "support/bare_app.hpp"
+#include "support/run_command.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::commands {
@@ -44,16 +44,7 @@ class DocCacheCommandTest : public doc_cache::testing::DocCacheTest {
 
   // The reply's JSON text, or the error.
   Result<std::string> run(std::string_view name, Json args) {
-    const auto* preparer = registry_.find(name);
-    if (preparer == nullptr) return fail("no body for " + std::string(name));
-    test_support::BareApp app;
-    platform::CommandCall call;
-    call.name = std::string(name);
-    call.payload = std::make_shared<const Json>(std::move(args));
-    call.window_label = "main";
-    auto prepared = (*preparer)(shell::CallContext{app, name, "main"}, call);
-    if (!prepared) return fail(std::move(prepared).error());
-    return (*prepared)();
+    return test_support::run_command(registry_, name, std::move(args));
   }
 
   Json store_args(Json path, std::string json_text = R"({"ok":true})") const {

@@ -62,5 +62,7 @@ class HostSession {
 };
 
 std::string read_text(const std::filesystem::path& path);
+// Replaces the file with `text`, creating missing folders.
+void write_file(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace brelto::e2e

@@ -11,11 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(WindowFrameE2E, RestoresTheSavedFrameAtTheNextStart) {
   Sandbox sandbox;
   {

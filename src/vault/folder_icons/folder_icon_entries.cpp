@@ -26,8 +26,9 @@ std::mutex& vault_icons_lock(const fs::path& vault) {
 
 bool looks_absolute(std::string_view key) {
   if (!key.empty() && key.front() == '/') return true;
-  // A drive letter and a colon ("C:/Notes", "C:").
-  return key.size() >= 2 && key[1] == ':' &&
+  // A drive letter, a colon and a separator ("C:/Notes"); "C:notes" is a
+  // plain name here.
+  return key.size() >= 3 && key[1] == ':' && key[2] == '/' &&
          ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= 'a' && key[0] <= 'z'));
 }
 
@@ -49,12 +50,19 @@ bool under_folder(std::string_view key, std::string_view folder) {
 
 }  // namespace
 
-Status set_folder_icon_entry(const fs::path& vault, std::string_view folder, const std::optional<std::string>& icon) {
+Result<std::string> folder_icon_key(std::string_view folder) {
   const std::string_view trimmed = app_config::trim_white_space(folder);
   if (trimmed.empty()) return fail("Folder path cannot be empty");
   if (trimmed.front() == '/' || trimmed.front() == '\\') return fail(std::string(kOutsideRoot));
-  const std::string key = normalize_relative_path(trimmed);
+  std::string key = normalize_relative_path(trimmed);
   if (looks_absolute(key) || has_parent_component(key)) return fail(std::string(kOutsideRoot));
+  return key;
+}
+
+Status set_folder_icon_entry(const fs::path& vault, std::string_view folder, const std::optional<std::string>& icon) {
+  auto checked = folder_icon_key(folder);
+  if (!checked) return fail(std::move(checked).error());
+  const std::string& key = *checked;
 
   std::lock_guard guard(vault_icons_lock(vault));
   FolderIconTable table = read_vault_folder_icons(vault);

@@ -14,6 +14,11 @@
 
 namespace brelto::vault {
 
+// The key of `folder` as the page sends it: trimmed, in the form of
+// `normalize_relative_path`, with no `..`; "Folder path cannot be empty",
+// "Folder path must stay inside the vault root".
+Result<std::string> folder_icon_key(std::string_view folder);
+
 // Sets (or, for no icon or a blank one, clears) the icon of `folder`, a
 // vault-relative path. "Folder path cannot be empty", "Folder path must stay
 // inside the vault root".

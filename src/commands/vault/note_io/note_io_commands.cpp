@@ -1,9 +1,65 @@
 #include "commands/vault/note_io/note_io_commands.hpp"
 
+#include <optional>
+#include <string>
+
+#include "commands/vault/note_io/note_create.hpp"
+#include "commands/vault/note_io/note_read_reply_record.hpp"
+#include "commands/vault/note_io/note_reads.hpp"
+#include "commands/vault/note_io/note_save.hpp"
+#include "commands/vault/note_io/note_validate.hpp"
+#include "platform/runtime.hpp"
 #include "shell/dispatcher/command_registry.hpp"
+#include "vault_doctor/paths.hpp"
 
 namespace brelto::commands::vault {
 
-void register_note_io_commands(shell::CommandRegistry& /*registry*/) {}
+namespace {
+
+using OptionalText = std::optional<std::string>;
+
+void register_read_commands(shell::CommandRegistry& registry) {
+  registry.add("read_note_for_open", {"path", "vaultPath"},
+               [](std::string path, OptionalText vault_path) { return read_note_for_open(path, vault_path); });
+  registry.add("get_note_content", {"path", "vaultPath"},
+               [](std::string path, OptionalText vault_path) { return get_note_content(path, vault_path); });
+  registry.add("read_vault_file_text", {"path", "vaultPath"},
+               [](std::string path, OptionalText vault_path) { return read_vault_file_text(path, vault_path); });
+  registry.add("reload_vault_entry", {"path", "vaultPath"},
+               [](std::string path, OptionalText vault_path) { return reload_vault_entry(path, vault_path); });
+}
+
+// The command table runs the body in the blocking pool; a job that throws
+// is answered as a task that could not be joined.
+Status save_in_blocking_job(const std::string& path, const std::string& content, const OptionalText& vault_path) {
+  const auto doctor_root = vault_doctor::doctor_data_root();
+  Status saved;
+  auto panic = platform::run_guarded([&] { saved = save_note_content(doctor_root, path, content, vault_path); },
+                                     "save_note_content");
+  if (panic) return fail("Task panicked: " + *panic);
+  return saved;
+}
+
+void register_write_commands(shell::CommandRegistry& registry) {
+  registry.add("save_note_content", {"path", "content", "vaultPath"},
+               [](std::string path, std::string content, OptionalText vault_path) {
+                 return save_in_blocking_job(path, content, vault_path);
+               });
+  registry.add("create_note_content", {"path", "content", "vaultPath"},
+               [](std::string path, std::string content, OptionalText vault_path) {
+                 return create_note_in_vault(std::move(path), std::move(content), std::move(vault_path));
+               });
+  registry.add("validate_note_content", {"path", "content", "vaultPath"},
+               [](std::string path, std::string content, OptionalText vault_path) {
+                 return validate_note_content(path, content, vault_path);
+               });
+}
+
+}  // namespace
+
+void register_note_io_commands(shell::CommandRegistry& registry) {
+  register_read_commands(registry);
+  register_write_commands(registry);
+}
 
 }  // namespace brelto::commands::vault

@@ -1,0 +1,22 @@
+#include "commands/vault/deletion/attachment_sweep_seam.hpp"
+
+#include "commands/vault/deletion/note_trash.hpp"
+
+namespace brelto::commands::vault {
+
+// No sweep yet: the notes are deleted and no attachment is a candidate.
+
+Result<AttachmentSweepOutcome> delete_note_with_attachment_sweep(std::string_view /*vault_root*/,
+                                                                 std::string_view note_path) {
+  auto deleted = trash_note_file(std::string(note_path));
+  if (!deleted) return fail(std::move(deleted).error());
+  return AttachmentSweepOutcome{};
+}
+
+Result<AttachmentSweepOutcome> batch_delete_notes_with_attachment_sweep(std::string_view /*vault_root*/,
+                                                                        const std::vector<std::string>& note_paths) {
+  trash_note_files(note_paths);
+  return AttachmentSweepOutcome{};
+}
+
+}  // namespace brelto::commands::vault

@@ -1,0 +1,33 @@
+#include "commands/vault/deletion/delete_note.hpp"
+
+#include <vector>
+
+#include "commands/vault/boundary/boundary.hpp"
+#include "commands/vault/deletion/note_trash.hpp"
+#include "vault/cache/dirty_paths.hpp"
+
+namespace brelto::commands::vault {
+
+Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional<std::string>& vault_path) {
+  const bool named = vault_path && !is_blank(*vault_path);
+  auto vault = select_note_vault(named ? vault_path : std::nullopt, path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+  auto full = resolve_path_in_active_vault(*vault, path, false);
+  if (!full) return fail(std::move(full).error());
+
+  DeleteNoteReply reply;
+  if (named) {
+    auto outcome = delete_note_with_attachment_sweep(vault->root.native(), *full);
+    if (!outcome) return fail(std::move(outcome).error());
+    reply = {*full, *outcome};
+  } else {
+    auto deleted = trash_note_file(*full);
+    if (!deleted) return fail(std::move(deleted).error());
+    reply = {std::move(*deleted), {}};
+  }
+  // The next cached scan must not trust the note's old entry.
+  vault_cache::mark_cache_paths_dirty(vault->root, std::vector<std::string>{reply.path});
+  return reply;
+}
+
+}  // namespace brelto::commands::vault

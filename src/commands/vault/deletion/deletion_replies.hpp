@@ -1,0 +1,37 @@
+#pragma once
+// The reply of delete_note and the JSON form of the sweep's counts.
+
+#include <string>
+
+#include "commands/vault/deletion/attachment_sweep_seam.hpp"
+#include "json/record.hpp"
+
+namespace brelto::commands::vault {
+
+struct DeleteNoteReply {
+  // The full path of the deleted note, spelled as the boundary check gave it.
+  std::string path;
+  AttachmentSweepOutcome attachments;
+};
+
+}  // namespace brelto::commands::vault
+
+namespace brelto::json {
+
+template <>
+struct Record<commands::vault::AttachmentSweepOutcome> {
+  using Outcome = commands::vault::AttachmentSweepOutcome;
+  static constexpr std::string_view name = "AttachmentSweepOutcome";
+  static constexpr auto fields = std::tuple{field("deleted", &Outcome::deleted), field("kept", &Outcome::kept),
+                                            field("failed", &Outcome::failed),
+                                            field("stranded", &Outcome::stranded)};
+};
+
+template <>
+struct Record<commands::vault::DeleteNoteReply> {
+  using Reply = commands::vault::DeleteNoteReply;
+  static constexpr std::string_view name = "DeleteNoteReply";
+  static constexpr auto fields = std::tuple{field("path", &Reply::path), field("attachments", &Reply::attachments)};
+};
+
+}  // namespace brelto::json

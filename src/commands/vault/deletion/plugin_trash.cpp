@@ -1,0 +1,115 @@
+#include "commands/vault/deletion/plugin_trash.hpp"
+
+#include <stdio.h>  // renameat2
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "commands/vault/boundary/boundary.hpp"
+#include "log/log.hpp"
+#include "vault/cache/dirty_paths.hpp"
+#include "vault_watcher/self_write_registry.hpp"
+
+namespace brelto::commands::vault {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPluginTrashTarget = "brelto_lib::commands::vault::trash_cmds";
+constexpr std::string_view kTrashFolder = ".trash";
+
+std::string io_error(std::string_view cause) { return fmt::format("brelto:trash:io: {}", cause); }
+
+// The last real name of the path: empty and `.` components do not count
+// (so "notes/" and "notes/." name the folder notes); a root or `..` at the
+// end means there is none.
+std::optional<std::string> final_name(const fs::path& path) {
+  std::optional<fs::path> last;
+  for (const auto& part : path) {
+    if (part.empty() || part == ".") continue;
+    last = part;
+  }
+  if (!last || *last == ".." || last->has_root_path()) return std::nullopt;
+  std::string name = last->string();
+  if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
+// Moves without replacing: a name another process took since it was found
+// free fails with EEXIST and counts as taken. A file system that does not
+// know the flag answers EINVAL; the plain rename then decides (it gives
+// EINVAL again for a folder moved into itself).
+std::error_code move_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS) return {error, std::generic_category()};
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return {errno, std::generic_category()};
+}
+
+}  // namespace
+
+Result<std::string> trash_plugin_note(const std::string& path, const std::optional<std::string>& vault_path) {
+  return trash_plugin_note(path, vault_path, [] { return std::chrono::system_clock::now(); });
+}
+
+Result<std::string> trash_plugin_note(const std::string& path, const std::optional<std::string>& vault_path,
+                                      const SystemClockReading& now) {
+  auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+  auto checked = resolve_paths_in_active_vault(*vault, std::vector<std::string>{path});
+  if (!checked) return fail(std::move(checked).error());
+  const fs::path source = checked->front();
+
+  // The vault itself has no name inside the vault (and cannot move into
+  // its own trash).
+  std::error_code error;
+  const bool is_root = fs::equivalent(source, vault->canonical_root, error);
+  const auto name = is_root ? std::nullopt : final_name(source);
+  if (!name) return fail(fmt::format("brelto:trash:invalid-name: \"{}\" has no file name", path));
+
+  auto trash = join_relative_in_vault(*vault, kTrashFolder);
+  if (!trash) return fail(std::move(trash).error());
+  fs::create_directories(*trash, error);
+  if (error) return fail(io_error(error.message()));
+
+  const auto since_epoch = now().time_since_epoch();
+  if (since_epoch.count() < 0) return fail(io_error("the system clock is set before 1970"));
+  const auto stamp = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+
+  for (unsigned attempt = 0; attempt < kTrashNameAttempts; ++attempt) {
+    // A retry takes the name a move one millisecond later would have had.
+    const std::string relative = fmt::format("{}/{}-{}", kTrashFolder, stamp + attempt, *name);
+    auto candidate = join_relative_in_vault(*vault, relative);
+    if (!candidate) return fail(std::move(candidate).error());
+    // Anything there takes the name (a dangling link was already refused
+    // above); a candidate that cannot be examined counts as free.
+    const fs::file_status there = fs::symlink_status(*candidate, error);
+    if (!error && fs::exists(there)) continue;
+
+    vault_watcher::mark_self_write(source);
+    if (auto moved = move_no_replace(source, *candidate)) {
+      if (moved == std::errc::file_exists) continue;
+      return fail(io_error(moved.message()));
+    }
+    vault_cache::mark_cache_paths_dirty(vault->root, std::vector<std::string>{source.native()});
+    log::info(kPluginTrashTarget, "plugin trash: moved {} to {}", source.string(), relative);
+    return relative;
+  }
+  return fail(fmt::format("brelto:trash:collision: \"{}\" could not be named in {}", *name, kTrashFolder));
+}
+
+}  // namespace brelto::commands::vault

@@ -1,0 +1,38 @@
+#include "commands/vault/folders/create_vault_folder.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "commands/vault/boundary/boundary.hpp"
+#include "commands/vault/folders/vault_relative_folder.hpp"
+#include "paths/file_name.hpp"
+
+namespace brelto::commands::vault {
+
+namespace fs = std::filesystem;
+
+Result<std::string> create_vault_folder(const std::string& vault_path, const std::string& folder_name,
+                                        const std::optional<std::string>& parent_path) {
+  auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+
+  // The page may send either separator in the parent it took from the tree.
+  const std::string relative = parent_path && !parent_path->empty()
+                                   ? (fs::path(slash_form(*parent_path)) / folder_name).string()
+                                   : folder_name;
+  auto target = join_relative_in_vault(*vault, relative);
+  if (!target) return fail(std::move(target).error());
+  if (auto valid = brelto::vault::validate_file_name(folder_name, "Invalid folder name"); !valid) {
+    return fail(std::move(valid).error());
+  }
+
+  std::error_code error;
+  if (fs::exists(fs::status(*target, error))) return fail(fmt::format("Folder '{}' already exists", folder_name));
+  fs::create_directories(*target, error);
+  if (error) return fail(fmt::format("Failed to create folder: {}", error.message()));
+  return folder_name;
+}
+
+}  // namespace brelto::commands::vault

@@ -1,0 +1,20 @@
+#include "commands/vault/frontmatter/title_sync.hpp"
+
+#include <utility>
+
+#include "commands/vault/boundary/boundary.hpp"
+#include "vault/parsing/sync_title.hpp"
+
+namespace brelto::commands::vault {
+
+Result<bool> sync_note_title(std::string path, std::optional<std::string> vault_path) {
+  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+  auto target = resolve_path_in_active_vault(*vault, path, false);
+  if (!target) return fail(std::move(target).error());
+  auto synced = brelto::vault::sync_title_frontmatter(*target);
+  if (!synced) return fail(std::move(synced).error());
+  return synced->has_value();
+}
+
+}  // namespace brelto::commands::vault

@@ -1,0 +1,88 @@
+#include "commands/vault/note_io/note_create.hpp"
+
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "base/text.hpp"
+#include "commands/vault/boundary/boundary.hpp"
+#include "log/log.hpp"
+#include "note_file/note_read.hpp"
+#include "note_file/note_write.hpp"
+#include "platform/durable_file.hpp"
+#include "vault/entries/note_entry.hpp"
+#include "vault_doctor/audit.hpp"
+#include "vault_doctor/audit_entry.hpp"
+#include "vault_doctor/paths.hpp"
+#include "vault_watcher/self_write_registry.hpp"
+
+namespace brelto::commands::vault {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An audit that throws is the doctor's failure, logged under its target.
+constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
+
+// The audit of a creation, as the guarded save audits a save; its outcome
+// never changes the creation's.
+void audit_creation(const std::optional<fs::path>& doctor_root, const fs::path& target,
+                    std::optional<std::string_view> old_bytes, std::string_view text, const Status& created) {
+  if (!doctor_root) return;
+  try {
+    if (created) {
+      vault_doctor::audit_allowed_write(*doctor_root, target, old_bytes, text, vault_doctor::kOriginEditor);
+    } else if (vault_doctor::is_tripwire_refusal(created.error())) {
+      vault_doctor::audit_refused_write(*doctor_root, target, text, vault_doctor::kOriginEditor, old_bytes,
+                                        created.error());
+    }
+  } catch (const std::exception& error) {
+    log::warn(kAuditTarget, "[doctor] audit failed: {}", error.what());
+  }
+}
+
+Result<std::string> read_back(const fs::path& target) {
+  auto bytes = brelto::vault::read_file_bytes(target);
+  if (!bytes) return fail("Failed to read the created note: " + bytes.error().message());
+  if (!is_valid_utf8(*bytes)) return fail(std::string("Failed to read the created note: stream did not contain valid UTF-8"));
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+Result<CreatedNote> create_note_with_audit(const std::optional<fs::path>& doctor_root, const std::string& text,
+                                           const fs::path& target, vault_watcher::SelfWriteRegistry& self_writes) {
+  const auto old = platform::read_file(target);
+  const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
+  const Status created = brelto::vault::create_note_file(target, text);
+  audit_creation(doctor_root, target, old_bytes, text, created);
+  if (!created) return fail(created.error());
+
+  // A failure from here on leaves the new note on disk, audited but not
+  // recorded as the app's own write.
+  auto content = read_back(target);
+  if (!content) return fail(std::move(content).error());
+  auto entry = brelto::vault::read_vault_entry(target);
+  if (!entry) return fail(std::move(entry).error());
+  self_writes.mark(target);
+  return CreatedNote{std::move(*content), std::move(*entry)};
+}
+
+Result<CreatedNote> create_note_in_vault(const std::optional<fs::path>& doctor_root, std::string note_path,
+                                         std::string text, std::optional<std::string> vault_path,
+                                         vault_watcher::SelfWriteRegistry& self_writes) {
+  auto vault = select_note_vault(vault_path, note_path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+  auto target = resolve_path_in_active_vault(*vault, note_path, true);
+  if (!target) return fail(std::move(target).error());
+  return create_note_with_audit(doctor_root, text, *target, self_writes);
+}
+
+Result<CreatedNote> create_note_in_vault(std::string note_path, std::string text,
+                                         std::optional<std::string> vault_path) {
+  return create_note_in_vault(vault_doctor::doctor_data_root(), std::move(note_path), std::move(text),
+                              std::move(vault_path), vault_watcher::process_self_writes());
+}
+
+}  // namespace brelto::commands::vault

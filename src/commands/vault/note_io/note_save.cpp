@@ -1,0 +1,21 @@
+#include "commands/vault/note_io/note_save.hpp"
+
+#include <utility>
+
+#include "commands/vault/boundary/boundary.hpp"
+#include "vault_doctor/audit.hpp"
+#include "vault_watcher/self_write_registry.hpp"
+
+namespace brelto::commands::vault {
+
+Status save_note_content(const std::optional<std::filesystem::path>& doctor_root, const std::string& path,
+                         const std::string& content, const std::optional<std::string>& vault_path,
+                         vault_watcher::SelfWriteRegistry& self_writes) {
+  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+  auto target = resolve_path_in_active_vault(*vault, path, true);
+  if (!target) return fail(std::move(target).error());
+  return vault_doctor::write_note_guarded(doctor_root, *target, content, self_writes);
+}
+
+}  // namespace brelto::commands::vault

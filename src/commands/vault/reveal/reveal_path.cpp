@@ -1,0 +1,57 @@
+#include "commands/vault/reveal/reveal_path.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/text.hpp"
+#include "commands/vault/boundary/i18n_error.hpp"
+#include "json/record.hpp"
+#include "log/log.hpp"
+#include "paths/path_forms.hpp"
+#include "platform/opener.hpp"
+#include "vault/entries/lossy_utf8.hpp"
+
+namespace brelto::commands::vault {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLogTarget = "vault";
+
+// The page parses the object, so texts that are not UTF-8 must not break it.
+std::string utf8_text(std::string_view text) {
+  return is_valid_utf8(text) ? std::string(text) : brelto::vault::utf8_lossy(text);
+}
+
+}  // namespace
+
+std::string i18n_error_with_value(std::string_view key, std::string_view name, std::string_view value) {
+  json::Value object = json::Value::object();
+  object["key"] = utf8_text(key);
+  object["values"] = json::Value::object();
+  object["values"][utf8_text(name)] = utf8_text(value);
+  return std::string(kI18nErrorPrefix) + json::write_compact(object);
+}
+
+Status reveal_path_in_file_manager(std::string path) {
+  const std::string shown = brelto::vault::strip_verbatim_prefix(path);
+  // A NUL byte would cut the path short at the system call and show some
+  // other file; no such path can exist.
+  if (shown.find('\0') != std::string::npos) return fail(i18n_error_with_value(kPathMissingKey, "path", shown));
+
+  const fs::path target(shown);
+  std::error_code error;
+  const bool exists = fs::exists(target, error);
+  if (error) {
+    log::warn(kLogTarget, "could not inspect {}: {}", shown, error.message());
+    return fail(i18n_error_with_value(kInspectPathKey, "error", error.message()));
+  }
+  if (!exists) return fail(i18n_error_with_value(kPathMissingKey, "path", shown));
+
+  // Metadata that cannot be read counts as "not a folder": the item is
+  // shown in its containing folder.
+  if (fs::is_directory(target, error)) return platform::open_path(target);
+  return platform::reveal_item_in_dir(target);
+}
+
+}  // namespace brelto::commands::vault

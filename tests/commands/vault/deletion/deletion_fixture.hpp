@@ -1,0 +1,31 @@
+#pragma once
+// The deletion commands through the command registry, in vaults registered
+// by the boundary fixture.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/vault/boundary_fixture.hpp"
+#include "commands/vault/deletion/deletion_commands.hpp"
+#include "json/record.hpp"
+#include "shell/dispatcher/command_registry.hpp"
+#include "support/run_command.hpp"
+
+namespace brelto::commands::vault::testing {
+
+class DeletionTest : public BoundaryTest {
+ protected:
+  DeletionTest() { register_deletion_commands(registry_); }
+
+  // The reply's JSON text, or the error.
+  Result<std::string> run(std::string_view name, json::Value args) {
+    return test_support::run_command(registry_, name, std::move(args));
+  }
+
+  static std::string text(const std::filesystem::path& path) { return path.string(); }
+
+  shell::CommandRegistry registry_;
+};
+
+}  // namespace brelto::commands::vault::testing

@@ -1,0 +1,47 @@
+#pragma once
+// The folder commands called through the command registry, in the boundary
+// fixture's temp vaults: replies as JSON text, errors as text.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/vault/boundary_fixture.hpp"
+#include "commands/vault/folders/folder_commands.hpp"
+#include "json/record.hpp"
+#include "shell/dispatcher/command_registry.hpp"
+#include "support/temp_folder.hpp"
+#include "support/run_command.hpp"
+#include "vault/folder_icons/folder_icons_file.hpp"
+
+namespace brelto::commands::vault::testing {
+
+using Json = json::Value;
+
+class FolderCommandTest : public BoundaryTest {
+ protected:
+  FolderCommandTest() { register_folder_commands(registry_); }
+
+  Result<std::string> run(std::string_view name, Json args) {
+    return test_support::run_command(registry_, name, std::move(args));
+  }
+
+  static std::string quoted(std::string_view text) { return json::write_compact(std::string(text)); }
+
+  // The icon table as stored, sorted for comparison.
+  std::map<std::string, std::string> icons(const std::filesystem::path& vault) const {
+    auto table = brelto::vault::read_vault_folder_icons(vault);
+    return {table.begin(), table.end()};
+  }
+  void store_icons(const std::filesystem::path& vault, const std::map<std::string, std::string>& entries) const {
+    brelto::vault::FolderIconTable table(entries.begin(), entries.end());
+    ASSERT_TRUE(brelto::vault::write_folder_icons(vault, table));
+  }
+
+  shell::CommandRegistry registry_;
+};
+
+}  // namespace brelto::commands::vault::testing

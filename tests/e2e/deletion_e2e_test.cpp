@@ -1,0 +1,103 @@
+// Deleting notes and moving a plugin's note into `.trash` through the real
+// executable, in a vault registered as the active one; paths that lead out
+// of the vault are refused with the boundary's own texts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host_session.hpp"
+
+namespace brelto::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeletionE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(vault / "notes" / "a.md", "# A\n");
+    write_file(vault / "notes" / "b.md", "# B\n");
+    write_file(vault / "notes" / "c.md", "# C\n");
+    write_file(vault / "plugin.md", "# Plugin\n");
+    write_file(outside / "secret.md", "keep me\n");
+    fs::create_symlink(outside / "secret.md", vault / "escape.md");
+    Json list = {{"vaults", {{{"label", "Vault"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
+    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+  }
+
+  Sandbox sandbox;
+  fs::path vault = sandbox.root() / "vault";
+  fs::path outside = sandbox.root() / "outside";
+};
+
+TEST_F(DeletionE2E, DeletesAndTrashesNotesOfTheActiveVault) {
+  HostSession host(sandbox);
+
+  Json deleted = host.call("delete_note", Json{{"path", "notes/a.md"}});
+  Json expected = {{"path", (vault / "notes/a.md").string()},
+                   {"attachments", {{"deleted", 0}, {"kept", 0}, {"failed", 0}, {"stranded", 0}}}};
+  // Keys in this order.
+  EXPECT_EQ(deleted["ok"].dump(), expected.dump()) << deleted.dump();
+  EXPECT_FALSE(fs::exists(vault / "notes" / "a.md"));
+
+  Json batch = host.call("batch_delete_notes",
+                         Json{{"paths", {(vault / "notes/b.md").string(), "notes"}}, {"vaultPath", vault.string()}});
+  EXPECT_EQ(batch["ok"], Json::array({(vault / "notes/b.md").string()})) << batch.dump();
+  Json async = host.call("batch_delete_notes_async", Json{{"paths", {"notes/c.md"}}});
+  EXPECT_EQ(async["ok"], Json::array({(vault / "notes/c.md").string()})) << async.dump();
+  EXPECT_FALSE(fs::exists(vault / "notes" / "b.md"));
+  EXPECT_FALSE(fs::exists(vault / "notes" / "c.md"));
+  EXPECT_TRUE(fs::is_directory(vault / "notes"));
+
+  Json trashed = host.call("trash_plugin_note", Json{{"path", "plugin.md"}});
+  ASSERT_TRUE(trashed["ok"].is_string()) << trashed.dump();
+  const std::string relative = trashed["ok"];
+  EXPECT_TRUE(relative.starts_with(".trash/") && relative.ends_with("-plugin.md")) << relative;
+  EXPECT_EQ(read_text(vault / relative), "# Plugin\n");
+  EXPECT_FALSE(fs::exists(vault / "plugin.md"));
+
+  host.send(Json{{"quit", true}});
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST_F(DeletionE2E, PathsOutsideTheVaultAreRefused) {
+  HostSession host(sandbox);
+  const std::string outside_note = (outside / "secret.md").string();
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"delete_note", {{"path", outside_note}}, "Path must stay inside the active vault"},
+      {"delete_note", {{"path", "escape.md"}}, "Path must stay inside the active vault"},
+      {"delete_note", {{"path", "../outside/secret.md"}, {"vaultPath", vault.string()}},
+       "Path must stay inside the active vault"},
+      {"delete_note", {{"path", outside_note}, {"vaultPath", outside.string()}},
+       "Vault path must match the active vault"},
+      {"delete_note", {{"path", "notes/missing.md"}}, "File does not exist"},
+      {"batch_delete_notes", {{"paths", {"notes/a.md", outside_note}}}, "Path must stay inside the active vault"},
+      {"batch_delete_notes", {{"paths", {"notes/a.md"}}, {"vaultPath", "/"}}, "Vault path must match the active vault"},
+      {"batch_delete_notes_async", {{"paths", {"notes/a.md", "escape.md"}}}, "Path must stay inside the active vault"},
+      {"trash_plugin_note", {{"path", outside_note}}, "Path must stay inside the active vault"},
+      {"trash_plugin_note", {{"path", "escape.md"}}, "Path must stay inside the active vault"},
+      {"trash_plugin_note", {{"path", "notes/a.md"}, {"vaultPath", outside.string()}},
+       "Vault path must match the active vault"},
+  };
+  for (const auto& c : cases) {
+    Json reply = host.call(c.command, c.args);
+    EXPECT_EQ(reply["error"], c.error) << c.command << " " << c.args.dump() << " -> " << reply.dump();
+  }
+  EXPECT_EQ(read_text(outside / "secret.md"), "keep me\n");
+  EXPECT_TRUE(fs::exists(vault / "notes" / "a.md"));
+  EXPECT_TRUE(fs::is_symlink(vault / "escape.md"));
+  EXPECT_FALSE(fs::exists(vault / ".trash"));
+  host.send(Json{{"quit", true}});
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace brelto::e2e

@@ -1,0 +1,124 @@
+// The frontmatter commands, title sync and reveal through the real
+// executable, on a temp vault registered as the active vault.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host_session.hpp"
+
+namespace brelto::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrontmatterE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(note, "---\ntitle: Trip\n---\nPacking list.\n");
+    write_file(outside / "secret.md", "---\n---\n");
+    // Records its arguments, one per NUL-ended record.
+    write_file(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + record.string() + "'; done\n");
+    fs::permissions(opener, fs::perms::owner_all);
+  }
+
+  void register_vault(HostSession& host) {
+    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
+    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
+  }
+
+  Sandbox sandbox;
+  fs::path vault = sandbox.root() / "vault";
+  fs::path note = vault / "Planning" / "trip-notes.md";
+  fs::path outside = sandbox.root() / "outside";
+  fs::path opener = sandbox.root() / "opener";
+  fs::path record = sandbox.root() / "opener-argv";
+};
+
+TEST_F(FrontmatterE2E, APropertyEditIsWrittenToTheNoteAndSentBack) {
+  HostSession host(sandbox);
+  register_vault(host);
+
+  Json reply = host.call("update_frontmatter", Json{{"path", note.string()}, {"key", "status"}, {"value", "in progress"}});
+  const std::string edited = "---\ntitle: Trip\nstatus: in progress\n---\nPacking list.\n";
+  EXPECT_EQ(reply["ok"], edited) << reply.dump();
+  EXPECT_EQ(read_text(note), edited);
+
+  reply = host.call("update_frontmatter", Json{{"path", "Planning/trip-notes.md"},
+                                               {"key", "tags"},
+                                               {"value", Json::array({"travel", "2025"})},
+                                               {"vaultPath", vault.string()}});
+  EXPECT_EQ(reply["ok"], "---\ntitle: Trip\nstatus: in progress\ntags: [\"travel\", \"2025\"]\n---\nPacking list.\n")
+      << reply.dump();
+
+  reply = host.call("delete_frontmatter_property", Json{{"path", note.string()}, {"key", "status"}});
+  EXPECT_EQ(reply["ok"], "---\ntitle: Trip\ntags: [\"travel\", \"2025\"]\n---\nPacking list.\n") << reply.dump();
+  reply = host.call("update_frontmatter", Json{{"path", note.string()}, {"key", "tags"}, {"value", nullptr}});
+  EXPECT_EQ(reply["ok"], "---\ntitle: Trip\n---\nPacking list.\n") << reply.dump();
+
+  reply = host.call("batch_archive_notes", Json{{"paths", {note.string()}}});
+  EXPECT_EQ(reply["ok"], 1) << reply.dump();
+  EXPECT_EQ(read_text(note), "---\ntitle: Trip\n_archived: true\n---\nPacking list.\n");
+
+  reply = host.call("sync_note_title", Json{{"path", note.string()}});
+  EXPECT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_EQ(read_text(note), "---\ntitle: Trip\n_archived: true\n_title: Trip Notes\n---\nPacking list.\n");
+  EXPECT_EQ(host.call("sync_note_title", Json{{"path", note.string()}})["ok"], false);
+}
+
+TEST_F(FrontmatterE2E, PathsOutsideTheVaultAreRefused) {
+  HostSession host(sandbox);
+  register_vault(host);
+  fs::create_directory_symlink(outside, vault / "escape");
+
+  struct Case {
+    std::string command;
+    Json args;
+    std::string error;
+  };
+  const std::string secret = (outside / "secret.md").string();
+  const Case cases[] = {
+      {"update_frontmatter", Json{{"path", secret}, {"key", "k"}, {"value", 1}}, "Path must stay inside the active vault"},
+      {"update_frontmatter", Json{{"path", "../outside/secret.md"}, {"key", "k"}, {"value", 1}},
+       "Path must stay inside the active vault"},
+      {"update_frontmatter", Json{{"path", "escape/secret.md"}, {"key", "k"}, {"value", 1}},
+       "Path must stay inside the active vault"},
+      {"update_frontmatter", Json{{"path", secret}, {"key", "k"}, {"value", 1}, {"vaultPath", "/"}},
+       "Vault path must match the active vault"},
+      {"delete_frontmatter_property", Json{{"path", secret}, {"key", "k"}, {"vaultPath", outside.string()}},
+       "Vault path must match the active vault"},
+      {"batch_archive_notes", Json{{"paths", {note.string(), secret}}}, "Path must stay inside the active vault"},
+      {"sync_note_title", Json{{"path", "escape/secret.md"}}, "Path must stay inside the active vault"},
+      {"update_frontmatter", Json{{"path", note.string()}, {"key", "k"}, {"value", {{"a", 1}}}},
+       "invalid args `value` for command `update_frontmatter`: data did not match any variant of untagged enum "
+       "FrontmatterValue"},
+  };
+  for (const auto& c : cases) {
+    Json reply = host.call(c.command, c.args);
+    EXPECT_EQ(reply["error"], c.error) << c.command << " " << c.args.dump() << " -> " << reply.dump();
+  }
+  EXPECT_EQ(read_text(outside / "secret.md"), "---\n---\n");
+  EXPECT_EQ(read_text(note), "---\ntitle: Trip\n---\nPacking list.\n");
+}
+
+TEST_F(FrontmatterE2E, RevealRunsTheOpenerWithThePathAsOneArgument) {
+  HostSession host(sandbox, {{"BRELTO_OPENER", opener.string()}});
+  const fs::path odd = vault / "it's a \"test\"; touch pwned";
+  write_file(odd / "file $(x).md", "x");
+
+  EXPECT_EQ(host.call("reveal_path_in_file_manager", Json{{"path", (odd / "file $(x).md").string()}})["ok"], nullptr);
+  EXPECT_EQ(host.call("reveal_path_in_file_manager", Json{{"path", vault.string()}})["ok"], nullptr);
+  EXPECT_EQ(read_text(record), odd.string() + std::string(1, '\0') + vault.string() + std::string(1, '\0'));
+  EXPECT_FALSE(fs::exists(vault / "pwned"));
+
+  const std::string missing = (vault / "gone.md").string();
+  Json reply = host.call("reveal_path_in_file_manager", Json{{"path", missing}});
+  EXPECT_EQ(reply["error"], "brelto:i18n-error:{\"key\":\"fileActions.error.pathMissing\",\"values\":{\"path\":\"" +
+                                missing + "\"}}")
+      << reply.dump();
+}
+
+}  // namespace
+}  // namespace brelto::e2e
