@@ -1,9 +1,10 @@
 # The two commands of a fresh machine: `make run` and `make test`.
 BUILD_DIR ?= build
+ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test test-sanitize fuzz fuzz-smoke bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +23,21 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in $(ASAN_BUILD_DIR); any report fails its test. The end-to-end tests add
+# well under a minute here, the build is what takes the time.
+test-sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DBRELTO_SANITIZE=ON -DBRELTO_BUILD_TESTS=ON $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	@cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets (see scripts/fuzz.sh); fuzz-smoke is the short CI run.
+fuzz: deps
+	@bash scripts/fuzz.sh
+
+fuzz-smoke: deps
+	@bash scripts/fuzz.sh --smoke
+
 # Every bench/*_bench executable in turn; the vaults they run on are kept
 # in $(BUILD_DIR)-bench/vaults/. Fails when one of them fails.
 bench: deps
@@ -32,4 +48,4 @@ bench: deps
 	done; exit $$status
 
 clean:
-	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(ASAN_BUILD_DIR) build-fuzz

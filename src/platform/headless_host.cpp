@@ -11,6 +11,7 @@
 
 #include "base/base64.hpp"
 #include "log/log.hpp"
+#include "platform/input_line.hpp"
 
 namespace brelto::platform {
 
@@ -22,27 +23,12 @@ std::vector<std::string> asset_scope_texts(const AssetScope& scope) {
   for (const auto& folder : scope.allowed()) texts.push_back(folder.string());
   return texts;
 }
-constexpr std::string_view kTarget = "brelto_platform::window";
-
-Json id_of(const Json& message) { return message.contains("id") ? message["id"] : Json(nullptr); }
 
 std::string error_line(const Json& id, std::string_view message) {
   Json out{{"id", id}, {"error", message}};
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string text_field(const Json& message, const char* key, std::string fallback = {}) {
-  auto it = message.find(key);
-  if (it == message.end() || !it->is_string()) return fallback;
-  return it->get<std::string>();
-}
-
-template <class T>
-T number_field(const Json& message, const char* key, T fallback) {
-  auto it = message.find(key);
-  if (it == message.end() || !it->is_number()) return fallback;
-  return it->get<T>();
-}
 }  // namespace
 
 std::vector<Monitor> default_monitors() {
@@ -158,13 +144,7 @@ void HeadlessApp::start_reading(int fd) {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       pending.append(buffer, static_cast<std::size_t>(n));
-      std::size_t start = 0;
-      for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-        std::string line = pending.substr(start, nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) feed(std::move(line));
-      }
-      pending.erase(0, start);
+      for (std::string& line : take_input_lines(pending)) feed(std::move(line));
     }
     if (!pending.empty()) feed(std::move(pending));
     std::lock_guard lock(gate->mutex);
@@ -177,38 +157,35 @@ void HeadlessApp::handle_line(const std::string& line) {
     early_lines_.push_back(line);
     return;
   }
-  Json message = Json::parse(line, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
-    write(error_line(nullptr, "input line is not a JSON object"));
-    return;
+  const InputLine input = read_input_line(line);
+  const Json& message = input.message;
+  switch (input.kind) {
+    case InputKind::NotAnObject:
+      write(error_line(nullptr, "input line is not a JSON object"));
+      return;
+    case InputKind::Command:
+      return handle_command(message);
+    case InputKind::Scheme:
+      return handle_scheme(message);
+    case InputKind::WindowEvent:
+      return handle_window_event(message);
+    case InputKind::Query:
+      return handle_query(message);
+    case InputKind::Ping:
+      write(Json{{"pong", message.at("ping")}}.dump());
+      return;
+    case InputKind::Quit:
+      begin_exit(0);
+      return;
+    case InputKind::Unknown:
+      break;
   }
-  if (message.contains("cmd")) return handle_command(message);
-  if (message.contains("scheme")) return handle_scheme(message);
-  if (message.contains("window_event")) return handle_window_event(message);
-  if (message.contains("query")) return handle_query(message);
-  if (auto it = message.find("ping"); it != message.end()) {
-    write(Json{{"pong", *it}}.dump());
-    return;
-  }
-  if (auto it = message.find("quit"); it != message.end()) {
-    begin_exit(0);
-    return;
-  }
-  write(error_line(id_of(message), "unknown input line"));
+  write(error_line(input_id(message), "unknown input line"));
 }
 
 void HeadlessApp::handle_command(const Json& message) {
-  Json id = id_of(message);
-  CommandCall call;
-  call.name = text_field(message, "cmd");
-  call.window_label = text_field(message, "window", "main");
-  if (auto bytes = message.find("bytes"); bytes != message.end()) {
-    call.bytes_payload = true;
-    call.payload = std::make_shared<const Json>(nullptr);
-  } else {
-    auto args = message.find("args");
-    call.payload = std::make_shared<const Json>(args == message.end() ? Json::object() : *args);
-  }
+  Json id = input_id(message);
+  CommandCall call = command_call_of(message);
   ++outstanding_;
   call.reply = [this, id](Result<std::string> result) {
     struct Done {
@@ -230,25 +207,14 @@ void HeadlessApp::handle_command(const Json& message) {
 }
 
 void HeadlessApp::handle_scheme(const Json& message) {
-  Json id = id_of(message);
-  std::string scheme = text_field(message, "scheme");
-  SchemeRequest request;
-  request.method = text_field(message, "method", "GET");
-  request.uri = text_field(message, "uri");
-  request.window_label = text_field(message, "window", "main");
-  if (auto headers = message.find("headers"); headers != message.end() && headers->is_object()) {
-    for (const auto& [key, value] : headers->items()) {
-      if (value.is_string()) request.headers.emplace_back(key, value.get<std::string>());
-    }
+  Json id = input_id(message);
+  std::string scheme = input_text(message, "scheme");
+  auto read = scheme_request_of(message);
+  if (!read) {
+    write(error_line(id, read.error()));
+    return;
   }
-  if (auto body = message.find("body_base64"); body != message.end() && body->is_string()) {
-    auto decoded = base64_decode(body->get<std::string>());
-    if (!decoded) {
-      write(error_line(id, "body_base64 is not base64"));
-      return;
-    }
-    request.body = std::move(*decoded);
-  }
+  SchemeRequest request = std::move(*read);
   for (auto& [name, handler] : schemes_) {
     if (name != scheme) continue;
     handler(*this, std::move(request), [this, id](SchemeResponse response) {
@@ -264,11 +230,11 @@ void HeadlessApp::handle_scheme(const Json& message) {
 }
 
 void HeadlessApp::handle_window_event(const Json& message) {
-  std::string kind = text_field(message, "window_event");
-  std::string label = text_field(message, "label", "main");
+  std::string kind = input_text(message, "window_event");
+  std::string label = input_text(message, "label", "main");
   auto window = headless_window(label);
   if (!window) {
-    write(error_line(id_of(message), "no window labelled " + label));
+    write(error_line(input_id(message), "no window labelled " + label));
     return;
   }
   auto send = [&](WindowEventKind event_kind, bool focused = false) {
@@ -276,19 +242,19 @@ void HeadlessApp::handle_window_event(const Json& message) {
   };
   if (kind == "moved") {
     window->change([&](HeadlessWindowState& s) {
-      s.position = {number_field<std::int32_t>(message, "x", s.position.x),
-                    number_field<std::int32_t>(message, "y", s.position.y)};
+      s.position = {input_number<std::int32_t>(message, "x", s.position.x),
+                    input_number<std::int32_t>(message, "y", s.position.y)};
     });
     send(WindowEventKind::Moved);
   } else if (kind == "resized") {
     window->change([&](HeadlessWindowState& s) {
-      s.size = {number_field<std::uint32_t>(message, "width", s.size.width),
-                number_field<std::uint32_t>(message, "height", s.size.height)};
+      s.size = {input_number<std::uint32_t>(message, "width", s.size.width),
+                input_number<std::uint32_t>(message, "height", s.size.height)};
     });
     send(WindowEventKind::Resized);
   } else if (kind == "scale_changed") {
     window->change([&](HeadlessWindowState& s) {
-      s.scale_factor = number_field<double>(message, "scale_factor", s.scale_factor);
+      s.scale_factor = input_number<double>(message, "scale_factor", s.scale_factor);
     });
     send(WindowEventKind::ScaleFactorChanged);
   } else if (kind == "maximized" || kind == "unmaximized" || kind == "minimized" || kind == "unminimized" ||
@@ -308,17 +274,17 @@ void HeadlessApp::handle_window_event(const Json& message) {
   } else if (kind == "destroyed") {
     destroy_window(label);
   } else {
-    write(error_line(id_of(message), "unknown window event " + kind));
+    write(error_line(input_id(message), "unknown window event " + kind));
     return;
   }
   if (message.contains("id")) write(Json{{"id", message["id"]}, {"ok", nullptr}}.dump());
 }
 
 void HeadlessApp::handle_query(const Json& message) {
-  Json id = id_of(message);
-  std::string what = text_field(message, "query");
+  Json id = input_id(message);
+  std::string what = input_text(message, "query");
   if (what == "window") {
-    auto window = headless_window(text_field(message, "label", "main"));
+    auto window = headless_window(input_text(message, "label", "main"));
     if (!window) {
       write(Json{{"id", id}, {"ok", nullptr}}.dump());
       return;

@@ -74,6 +74,11 @@ std::filesystem::path search_index_path(const std::filesystem::path& cache_root,
 Result<SearchIndex> read_search_index_file(const std::filesystem::path& index_path,
                                            const std::filesystem::path& vault);
 
+// The checks and the decoding of read_search_index_file over bytes already
+// read; `index_path` is only recorded in the result.
+Result<SearchIndex> parse_search_index(std::string_view bytes, const std::filesystem::path& index_path,
+                                       const std::filesystem::path& vault);
+
 // The bytes of an index file for `documents` over `blob`.
 std::string encode_search_index(const std::vector<SearchDocument>& documents, std::string_view blob,
                                 bool hide_ignored);

@@ -153,8 +153,10 @@ Result<SearchIndex> read_search_index_file(const fs::path& index_path, const fs:
   auto read = detail::read_file_bytes(index_path);
   if (!read) return fail("No search index to read: " + read.error());
   detail::bump(detail::index_counters().index_files_read);
-  const std::string_view bytes = *read;
+  return parse_search_index(*read, index_path, vault);
+}
 
+Result<SearchIndex> parse_search_index(std::string_view bytes, const fs::path& index_path, const fs::path& vault) {
   if (bytes.size() < 8) return fail(std::string(kTruncated));
   if (bytes.substr(0, 8) != kIndexMagic) return fail("not a brelto search index");
   if (bytes.size() < 12) return fail(std::string(kTruncated));

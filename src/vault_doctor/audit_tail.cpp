@@ -81,23 +81,28 @@ Result<std::vector<AuditEntry>> read_audit_tail(const std::filesystem::path& doc
     auto content = platform::read_file(*file);
     if (!content) return fail(read_failure(*file, content.error()));
     if (!is_valid_utf8(*content)) return fail(read_failure(*file, "stream did not contain valid UTF-8"));
-    const std::string_view text = *content;
-    // A file that ends with a line feed has no empty last line.
-    std::size_t end = text.ends_with('\n') ? text.size() - 1 : text.size();
-    if (text.empty()) end = std::string_view::npos;
-    while (end != std::string_view::npos) {
-      const std::string_view line = previous_line(text, end);
-      if (entries.size() >= limit) return entries;
-      if (vault::detail::trim_white_space(line).empty()) continue;
-      auto entry = json::read<AuditEntry>(line);
-      if (!entry) {
-        log::warn(kAuditTarget, "[doctor] unreadable audit line in {}: {}", path_string(*file), entry.error());
-        continue;
-      }
-      entries.push_back(std::move(*entry));
-    }
+    if (append_audit_day_entries(*content, *file, limit, entries)) return entries;
   }
   return entries;
+}
+
+bool append_audit_day_entries(std::string_view text, const std::filesystem::path& file, std::size_t limit,
+                              std::vector<AuditEntry>& entries) {
+  // A file that ends with a line feed has no empty last line.
+  std::size_t end = text.ends_with('\n') ? text.size() - 1 : text.size();
+  if (text.empty()) end = std::string_view::npos;
+  while (end != std::string_view::npos) {
+    const std::string_view line = previous_line(text, end);
+    if (entries.size() >= limit) return true;
+    if (vault::detail::trim_white_space(line).empty()) continue;
+    auto entry = json::read<AuditEntry>(line);
+    if (!entry) {
+      log::warn(kAuditTarget, "[doctor] unreadable audit line in {}: {}", path_string(file), entry.error());
+      continue;
+    }
+    entries.push_back(std::move(*entry));
+  }
+  return false;
 }
 
 Result<std::vector<AuditEntry>> doctor_audit_tail(const std::optional<std::filesystem::path>& doctor_root,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -23,6 +24,13 @@ std::size_t effective_audit_limit(std::optional<std::uint64_t> limit);
 // Fails with "Failed to read {}: {}" when the folder cannot be listed or a
 // day file the reading reaches cannot be read as UTF-8 text.
 Result<std::vector<AuditEntry>> read_audit_tail(const std::filesystem::path& doctor_root, std::size_t limit);
+
+// The entries of one day file's text, from its last line up, appended to
+// `entries` while it holds fewer than `limit`. Blank lines are passed over;
+// lines that do not parse are logged (naming `file`) and skipped. True when
+// a line was left unread because `limit` was reached.
+bool append_audit_day_entries(std::string_view text, const std::filesystem::path& file, std::size_t limit,
+                              std::vector<AuditEntry>& entries);
 
 // The command's work: empty while the doctor root is unset.
 Result<std::vector<AuditEntry>> doctor_audit_tail(const std::optional<std::filesystem::path>& doctor_root,

@@ -36,7 +36,10 @@ Result<std::vector<std::filesystem::path>> recover_interrupted_repairs(const std
   if (!planned) return fail(planned.error());
 
   std::vector<std::filesystem::path> restored;
-  for (auto& [file, entry] : *planned) {
+  // Not a structured binding: clang before 16 cannot capture one in a lambda.
+  for (JournalFile& planned_file : *planned) {
+    const std::filesystem::path& file = planned_file.file;
+    Entry& entry = planned_file.entry;
     const std::filesystem::path note(entry.note_path);
     const std::filesystem::path copy(entry.copy_path);
     if (!copy_exists(copy)) {

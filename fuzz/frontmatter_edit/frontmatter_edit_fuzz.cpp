@@ -1,0 +1,169 @@
+// Finding the frontmatter block and editing one key in it. The input is
+// cut at NUL bytes: a selector byte, then the note, the key and the value's
+// parts. The selector picks the kind of value.
+//
+// A set key is found again by the YAML reader with the value written, a
+// second identical edit changes nothing, and a removal leaves no line of
+// the key.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/text.hpp"
+#include "frontmatter/edit.hpp"
+#include "frontmatter/keys.hpp"
+#include "frontmatter/render.hpp"
+#include "frontmatter/split.hpp"
+#include "support/fuzz_support.hpp"
+#include "vault/parsing/frontmatter_reader.hpp"
+
+namespace vault = brelto::vault;
+
+namespace {
+
+bool inside(std::string_view part, std::string_view whole) {
+  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+}
+
+void check_split(std::string_view text) {
+  const vault::FrontmatterSplit split = vault::split_frontmatter(text);
+  if (const auto* found = std::get_if<vault::frontmatter_split::Found>(&split)) {
+    BRELTO_FUZZ_CHECK(inside(found->yaml, text) && inside(found->body, text));
+  } else if (const auto* unclosed = std::get_if<vault::frontmatter_split::Unclosed>(&split)) {
+    BRELTO_FUZZ_CHECK(inside(unclosed->rest, text));
+  }
+  if (auto body = vault::note_body(text)) BRELTO_FUZZ_CHECK(inside(*body, text));
+}
+
+bool plain_key(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+std::optional<vault::FrontmatterValue> value_of(std::uint8_t selector, const std::vector<std::string_view>& parts) {
+  const std::string_view first = parts.size() > 3 ? parts[3] : std::string_view{};
+  switch (selector % 6) {
+    case 0: return std::nullopt;
+    case 1: return vault::FrontmatterValue{std::monostate{}};
+    case 2: return vault::FrontmatterValue{std::string(first)};
+    case 3: {
+      double number = 0;
+      std::string bytes(first.substr(0, sizeof number));
+      bytes.resize(sizeof number, '\0');
+      std::memcpy(&number, bytes.data(), sizeof number);
+      return vault::FrontmatterValue{number};
+    }
+    case 4: return vault::FrontmatterValue{!first.empty()};
+    default: {
+      std::vector<std::string> items;
+      for (std::size_t i = 3; i < parts.size(); ++i) items.emplace_back(parts[i]);
+      return vault::FrontmatterValue{std::move(items)};
+    }
+  }
+}
+
+bool removal(const std::optional<vault::FrontmatterValue>& value) {
+  return !value || std::holds_alternative<std::monostate>(*value);
+}
+
+// The value as the YAML reader must give it back, for the kinds whose form
+// is fixed (numbers are left out: integral ones read back as integers).
+std::optional<vault::YamlValue> expected_yaml(const vault::FrontmatterValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return vault::YamlValue(*text);
+  if (const auto* flag = std::get_if<bool>(&value)) return vault::YamlValue(*flag);
+  if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
+    vault::YamlValue::List list;
+    for (const auto& item : *items) list.emplace_back(item);
+    return vault::YamlValue(std::move(list));
+  }
+  return std::nullopt;
+}
+
+bool all_utf8(std::string_view key, const vault::FrontmatterValue& value) {
+  if (!brelto::is_valid_utf8(key)) return false;
+  if (const auto* text = std::get_if<std::string>(&value)) return brelto::is_valid_utf8(*text);
+  if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
+    for (const auto& item : *items)
+      if (!brelto::is_valid_utf8(item)) return false;
+  }
+  return true;
+}
+
+void check_read_back(std::string_view key, const vault::FrontmatterValue& value) {
+  const auto expected = expected_yaml(value);
+  if (!expected || !all_utf8(key, value)) return;
+  // YAML allows an implicit key of at most 1024 characters; a longer one
+  // is written all the same and the block then no longer parses.
+  if (vault::render_frontmatter_key(key).size() > 1000) return;
+  auto edited = vault::edit_frontmatter_key("", key, value);
+  BRELTO_FUZZ_CHECK(edited.has_value());
+  const vault::NoteFrontmatter note = vault::read_note_frontmatter(*edited);
+  BRELTO_FUZZ_CHECK(note.data.has_value() && note.data->is_mapping());
+  const vault::YamlValue* found = note.data->find(key);
+  BRELTO_FUZZ_CHECK(found != nullptr);
+  BRELTO_FUZZ_CHECK(*found == *expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  brelto::fuzz::quiet_logging();
+  if (size == 0) return 0;
+  const std::vector<std::string_view> parts = brelto::fuzz::split_at_nul(brelto::fuzz::as_text(data + 1, size - 1));
+  const std::string_view note = parts[0];
+  const std::string_view key = parts.size() > 1 ? parts[1] : "title";
+  const auto value = value_of(data[0], parts);
+
+  check_split(note);
+  auto edited = vault::edit_frontmatter_key(note, key, value);
+  const vault::FrontmatterSplit split = vault::split_frontmatter(note);
+  if (std::holds_alternative<vault::frontmatter_split::Unclosed>(split)) {
+    BRELTO_FUZZ_CHECK(!edited.has_value());
+    return 0;
+  }
+  BRELTO_FUZZ_CHECK(edited.has_value());
+  check_split(*edited);
+  if (removal(value) && std::holds_alternative<vault::frontmatter_split::NoBlock>(split)) {
+    BRELTO_FUZZ_CHECK(*edited == note);
+  }
+  if (!removal(value)) {
+    BRELTO_FUZZ_CHECK(std::holds_alternative<vault::frontmatter_split::Found>(vault::split_frontmatter(*edited)));
+  }
+
+  if (plain_key(key)) {
+    // Every edit drops one CR before each LF of the block and, as the LF
+    // that ends the block's text ends its last line, one empty last line;
+    // so only a block without either is stable from the first edit.
+    const auto* found = std::get_if<vault::frontmatter_split::Found>(&split);
+    const bool settled = note.find('\r') == std::string_view::npos && !(found && found->yaml.ends_with('\n'));
+    auto again = vault::edit_frontmatter_key(*edited, key, value);
+    BRELTO_FUZZ_CHECK(again.has_value());
+    if (settled) BRELTO_FUZZ_CHECK(*again == *edited);
+    if (removal(value)) {
+      if (found) {
+        const auto after = vault::split_frontmatter(*edited);
+        const auto& block = std::get<vault::frontmatter_split::Found>(after).yaml;
+        std::string_view rest = block;
+        for (;;) {
+          const std::size_t feed = rest.find('\n');
+          const auto line_key = vault::frontmatter_edit_line_key(rest.substr(0, feed));
+          BRELTO_FUZZ_CHECK(!line_key || !vault::frontmatter_keys_equal(*line_key, key));
+          if (feed == std::string_view::npos) break;
+          rest.remove_prefix(feed + 1);
+        }
+      }
+    }
+  }
+  if (value) check_read_back(key, *value);
+  return 0;
+}

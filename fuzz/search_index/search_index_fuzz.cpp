@@ -1,0 +1,38 @@
+// The search index file reader over raw bytes. A file that reads must
+// encode back to bytes that read to the same documents and blob, and that
+// encoding must be stable.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "search_index/search_index.hpp"
+#include "support/fuzz_support.hpp"
+
+namespace search_index = brelto::search_index;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  brelto::fuzz::quiet_logging();
+  const std::string_view bytes = brelto::fuzz::as_text(data, size);
+  auto index = search_index::parse_search_index(bytes, "fuzz-search.idx", "/vault");
+  if (!index) {
+    BRELTO_FUZZ_CHECK(!index.error().empty());
+    return 0;
+  }
+  BRELTO_FUZZ_CHECK(index->blob_in_memory);
+  BRELTO_FUZZ_CHECK(index->blob_offset <= bytes.size());
+  for (const auto& document : index->documents) {
+    BRELTO_FUZZ_CHECK(document.offset + document.length <= index->blob.size());
+    (void)search_index::doc_facets_json(document);
+  }
+
+  const std::string encoded = search_index::encode_search_index(index->documents, index->blob, index->hide_ignored);
+  auto again = search_index::parse_search_index(encoded, "fuzz-search.idx", "/vault");
+  BRELTO_FUZZ_CHECK(again.has_value());
+  BRELTO_FUZZ_CHECK(again->documents == index->documents);
+  BRELTO_FUZZ_CHECK(again->blob == index->blob);
+  BRELTO_FUZZ_CHECK(again->hide_ignored == index->hide_ignored);
+  BRELTO_FUZZ_CHECK(search_index::encode_search_index(again->documents, again->blob, again->hide_ignored) == encoded);
+  return 0;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Reading the headless host's input channel: cutting the byte stream into
+// lines, and one line into what it asks for (see docs/channel.md). No
+// state; the host acts on the result.
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.hpp"
+#include "platform/host.hpp"
+
+namespace brelto::platform {
+
+// Takes every complete line out of `pending`, without its LF and a CR
+// before it; empty lines are dropped. What follows the last LF stays.
+std::vector<std::string> take_input_lines(std::string& pending);
+
+enum class InputKind { NotAnObject, Command, Scheme, WindowEvent, Query, Ping, Quit, Unknown };
+
+struct InputLine {
+  InputKind kind = InputKind::NotAnObject;
+  nlohmann::ordered_json message;  // the line's object; null when it is none
+};
+
+// The first of `cmd`, `scheme`, `window_event`, `query`, `ping`, `quit` the
+// object has decides its kind.
+InputLine read_input_line(std::string_view line);
+
+// The message's `id`, null without one.
+nlohmann::ordered_json input_id(const nlohmann::ordered_json& message);
+
+// The text under `key`; `fallback` when missing or not a text.
+std::string input_text(const nlohmann::ordered_json& message, const char* key, std::string fallback = {});
+
+// The number under `key` as a T; `fallback` when missing, not a number, or
+// (for an integer T) outside T's range, so no value from the page makes an
+// out-of-range conversion.
+template <class T>
+T input_number(const nlohmann::ordered_json& message, const char* key, T fallback) {
+  auto it = message.find(key);
+  if (it == message.end() || !it->is_number()) return fallback;
+  if constexpr (std::is_floating_point_v<T>) {
+    return it->get<T>();
+  } else {
+    using Limits = std::numeric_limits<T>;
+    if (it->is_number_float()) {
+      const double value = std::trunc(it->get<double>());
+      // The bounds as doubles: the lower one is exact, the upper one is
+      // 2^digits, the first value past the range.
+      const double low = static_cast<double>(Limits::min());
+      const double past_high = std::ldexp(1.0, Limits::digits);
+      if (!(value >= low && value < past_high)) return fallback;
+      return static_cast<T>(value);
+    }
+    if (it->is_number_unsigned()) {
+      const auto value = it->get<std::uint64_t>();
+      if (value > static_cast<std::uint64_t>(Limits::max())) return fallback;
+      return static_cast<T>(value);
+    }
+    const auto value = it->get<std::int64_t>();
+    if constexpr (std::is_signed_v<T>) {
+      if (value < static_cast<std::int64_t>(Limits::min()) || value > static_cast<std::int64_t>(Limits::max()))
+        return fallback;
+    } else {
+      if (value < 0 || static_cast<std::uint64_t>(value) > static_cast<std::uint64_t>(Limits::max())) return fallback;
+    }
+    return static_cast<T>(value);
+  }
+}
+
+// The call a command line makes, without its reply: `cmd`, `window`
+// ("main" by default), and `args` (an empty object by default) or, with
+// `bytes`, a raw-bytes payload.
+CommandCall command_call_of(const nlohmann::ordered_json& message);
+
+// The request a scheme line makes; "body_base64 is not base64" when its
+// body does not decode.
+Result<SchemeRequest> scheme_request_of(const nlohmann::ordered_json& message);
+
+}  // namespace brelto::platform
