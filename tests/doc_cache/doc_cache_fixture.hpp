@@ -12,28 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::doc_cache::testing {
 
+// Points `brelto_cache_dir` at `dir` for its lifetime.
 class ScopedCacheDir {
  public:
-  explicit ScopedCacheDir(const std::filesystem::path& dir) {
-    if (const char* old = ::getenv("brelto_cache_dir")) previous_ = old;
-    ::setenv("brelto_cache_dir", dir.c_str(), 1);
-  }
-  ~ScopedCacheDir() {
-    if (previous_) {
-      ::setenv("brelto_cache_dir", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("brelto_cache_dir");
-    }
-  }
-  ScopedCacheDir(const ScopedCacheDir&) = delete;
-  ScopedCacheDir& operator=(const ScopedCacheDir&) = delete;
+  explicit ScopedCacheDir(const std::filesystem::path& dir) : env_("brelto_cache_dir", dir.string()) {}
 
  private:
-  std::optional<std::string> previous_;
+  test_support::ScopedEnvVar env_;
 };
 
 class DocCacheTest : public ::testing::Test {

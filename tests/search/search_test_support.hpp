@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/search_result.hpp"
+#include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::search::testing {
@@ -39,26 +40,11 @@ inline std::vector<std::string> paths_of(const std::vector<SearchResult>& result
 // Points `brelto_cache_dir` at a fresh folder for its lifetime.
 class ScopedCacheDir {
  public:
-  ScopedCacheDir() {
-    const char* old = ::getenv("brelto_cache_dir");
-    if (old != nullptr) saved_ = old;
-    ::setenv("brelto_cache_dir", folder_.path().c_str(), 1);
-  }
-  ~ScopedCacheDir() {
-    if (saved_) {
-      ::setenv("brelto_cache_dir", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("brelto_cache_dir");
-    }
-  }
-  ScopedCacheDir(const ScopedCacheDir&) = delete;
-  ScopedCacheDir& operator=(const ScopedCacheDir&) = delete;
-
   const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
   test_support::TempFolder folder_{"brelto-search-cache"};
-  std::optional<std::string> saved_;
+  test_support::ScopedEnvVar env_{"brelto_cache_dir", folder_.path().string()};
 };
 
 }  // namespace brelto::search::testing

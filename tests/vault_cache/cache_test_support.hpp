@@ -20,37 +20,14 @@
 #include "log/log.hpp"
 #include "vault/entries/vault_entry.hpp"
 #include "support/log_capture.hpp"
+#include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::vault_cache::testing {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for its lifetime (the tests run on one thread).
-class ScopedEnvVar {
- public:
-  ScopedEnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = ::getenv(name)) previous_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvVar() {
-    if (previous_) {
-      ::setenv(name_.c_str(), previous_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvVar(const ScopedEnvVar&) = delete;
-  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using test_support::ScopedEnvVar;
 
 inline void set_modified_ns(const fs::path& file, std::int64_t seconds, long nanoseconds = 0) {
   const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};

@@ -22,31 +22,12 @@
 #include "support/git_repo.hpp"
 #include "support/temp_folder.hpp"
 #include "support/run_command.hpp"
+#include "support/scoped_env_var.hpp"
 
 namespace brelto::commands::vault::testing {
 
 using Json = nlohmann::ordered_json;
 
-// Points the note cache at a folder of the test for its lifetime.
-class ScopedNoteCacheDir {
- public:
-  explicit ScopedNoteCacheDir(const std::filesystem::path& folder) {
-    if (const char* old = ::getenv("brelto_cache_dir")) saved_ = old;
-    ::setenv("brelto_cache_dir", folder.c_str(), 1);
-  }
-  ~ScopedNoteCacheDir() {
-    if (saved_) {
-      ::setenv("brelto_cache_dir", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("brelto_cache_dir");
-    }
-  }
-  ScopedNoteCacheDir(const ScopedNoteCacheDir&) = delete;
-  ScopedNoteCacheDir& operator=(const ScopedNoteCacheDir&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 class ListingTest : public BoundaryTest {
  protected:
@@ -104,7 +85,7 @@ class ListingTest : public BoundaryTest {
   }
 
   std::filesystem::path cache_dir_ = tmp_ / "cache";
-  ScopedNoteCacheDir cache_env_{cache_dir_};
+  test_support::ScopedEnvVar cache_env_{"brelto_cache_dir", cache_dir_.string()};
   test_support::HermeticGitEnvironment git_env_;
   std::filesystem::path vault_ = outside_ / "vault";  // registered nowhere
   shell::CommandRegistry registry_;
