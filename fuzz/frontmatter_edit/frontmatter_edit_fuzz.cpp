@@ -145,7 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // that ends the block's text ends its last line, one empty last line;
     // so only a block without either is stable from the first edit.
     const auto* found = std::get_if<vault::frontmatter_split::Found>(&split);
-    const bool settled = note.find('\r') == std::string_view::npos && !(found && found->yaml.ends_with('\n'));
+    // A removal can leave an empty last line behind (the line above the
+    // removed entry), which the next edit drops in turn.
+    const auto edited_split = vault::split_frontmatter(*edited);
+    const auto* edited_found = std::get_if<vault::frontmatter_split::Found>(&edited_split);
+    const bool settled = note.find('\r') == std::string_view::npos && !(found && found->yaml.ends_with('\n')) &&
+                         !(edited_found && edited_found->yaml.ends_with('\n'));
     auto again = vault::edit_frontmatter_key(*edited, key, value);
     BRELTO_FUZZ_CHECK(again.has_value());
     if (settled) BRELTO_FUZZ_CHECK(*again == *edited);
