@@ -30,6 +30,10 @@ using AtomicWriteResult = tl::expected<void, std::error_code>;
 AtomicWriteResult write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                         const AtomicWriteOptions& options = {});
 
+// Moves `from` to `to` without ever replacing what stands at `to`: fails
+// with `std::errc::file_exists` when anything, a link included, is there.
+AtomicWriteResult move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Follows symlinks from `start` to the first path that is not one (or does
 // not exist yet); relative links resolve against their own folder.
 tl::expected<std::filesystem::path, std::error_code> end_of_link_chain(const std::filesystem::path& start);

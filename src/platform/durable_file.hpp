@@ -8,6 +8,7 @@
 // put their own words in front.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,14 @@ struct DurableWriteOptions {
 // untouched and no temporary file is left.
 Status replace_file_durably(const std::filesystem::path& target, std::string_view bytes,
                             const DurableWriteOptions& options = {});
+
+// A read-modify-write: takes the same locks as replace_file_durably, then
+// asks `compose` for the new bytes and replaces the file with them. What
+// `compose` reads (the stored file above all) cannot change before the
+// rename. An error of `compose` is returned as it is and nothing is
+// written. `compose` must not write `target` itself: the locks are held.
+Status update_file_durably(const std::filesystem::path& target, const std::function<Result<std::string>()>& compose,
+                           const DurableWriteOptions& options = {});
 
 // The whole content of a file.
 Result<std::string> read_file(const std::filesystem::path& path);

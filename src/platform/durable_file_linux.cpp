@@ -124,9 +124,10 @@ class FileLock {
   int fd_;
 };
 
-}  // namespace
-
-Status replace_file_durably(const fs::path& target, std::string_view bytes, const DurableWriteOptions& options) {
+// Runs `write` with the file at the end of `target`'s link chain while the
+// in-process lock (and, when asked, the cross-process one) is held.
+template <typename Write>
+Status under_file_locks(const fs::path& target, const DurableWriteOptions& options, Write&& write) {
   if (target.empty()) return fail(os_error(ENOENT));
   auto resolved = brelto::end_of_link_chain(target);
   if (!resolved) return fail(os_error(resolved.error().value()));
@@ -142,12 +143,31 @@ Status replace_file_durably(const fs::path& target, std::string_view bytes, cons
     if (!lock) return tl::unexpected(lock.error());
     across_processes = std::move(*lock);
   }
+  return write(file);
+}
 
+Status write_atomically(const fs::path& file, std::string_view bytes, const DurableWriteOptions& options) {
   AtomicWriteOptions atomic;
   atomic.mode = options.mode;
   auto written = brelto::write_file_atomically(file, bytes, atomic);
   if (!written) return fail(os_error(written.error().value()));
   return {};
+}
+
+}  // namespace
+
+Status replace_file_durably(const fs::path& target, std::string_view bytes, const DurableWriteOptions& options) {
+  return under_file_locks(target, options,
+                          [&](const fs::path& file) { return write_atomically(file, bytes, options); });
+}
+
+Status update_file_durably(const fs::path& target, const std::function<Result<std::string>()>& compose,
+                           const DurableWriteOptions& options) {
+  return under_file_locks(target, options, [&](const fs::path& file) -> Status {
+    auto bytes = compose();
+    if (!bytes) return tl::unexpected(bytes.error());
+    return write_atomically(file, *bytes, options);
+  });
 }
 
 Result<std::string> read_file(const fs::path& path) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -96,27 +98,36 @@ Status write_vault_list(VaultList list) {
 }
 
 Status write_vault_list(VaultList list, bool per_vault_window) {
-  auto read_path = app_config::resolve_app_config_read_paths(kVaultListFileName);
-  if (!read_path) return fail(read_path.error());
-  // The stored list is read first: a file that does not read or parse is
-  // reported and left alone, and a per-vault window keeps its active vault.
-  auto stored = parse_vault_list_file(*read_path);
-  if (!stored) return fail(stored.error());
-  if (per_vault_window) list.active_vault = stored->active_vault;
-
   auto write_path = app_config::resolve_app_config_file(kVaultListFileName);
   if (!write_path) return fail(write_path.error());
-  list = strip_vault_list_prefixes(std::move(list));
-  reduce_colors(list);
   if (write_path->has_parent_path()) {
     std::error_code error;
     std::filesystem::create_directories(write_path->parent_path(), error);
     if (error) return fail("Failed to create config directory: " + error.message());
   }
-  // Replaced whole under a lock that every brelto process shares.
-  if (auto written =
-          platform::replace_file_durably(*write_path, vault_list_file_text(list), {.cross_process_lock = true});
-      !written) {
+  // The stored list is read under the lock that every brelto process shares
+  // and kept until the rename: a file that does not read or parse is
+  // reported and left alone, and a per-vault window keeps the active vault
+  // that is stored at the moment it writes, never an older one.
+  std::optional<std::string> refused;
+  auto compose = [&]() -> Result<std::string> {
+    auto read_path = app_config::resolve_app_config_read_paths(kVaultListFileName);
+    if (!read_path) {
+      refused = read_path.error();
+      return fail(*refused);
+    }
+    auto stored = parse_vault_list_file(*read_path);
+    if (!stored) {
+      refused = stored.error();
+      return fail(*refused);
+    }
+    if (per_vault_window) list.active_vault = stored->active_vault;
+    list = strip_vault_list_prefixes(std::move(list));
+    reduce_colors(list);
+    return vault_list_file_text(list);
+  };
+  if (auto written = platform::update_file_durably(*write_path, compose, {.cross_process_lock = true}); !written) {
+    if (refused) return fail(*refused);
     return fail("Failed to write vault list: " + written.error());
   }
   return {};

@@ -408,5 +408,48 @@ TEST_F(CrashSafetyE2E, AMultiMegabyteNoteHoldsOneWholeVersionAfterEveryKill) {
   EXPECT_EQ(listed["ok"][0]["path"], note_.string());
 }
 
+TEST_F(CrashSafetyE2E, TheNextSavesRemoveTempFilesThatKilledWritesLeft) {
+  // The temp names a killed host's writes leave, under its real pid.
+  pid_t killed = 0;
+  {
+    HostSession host(sandbox_, env_);
+    const auto pid = pid_running(sandbox_.executable());
+    ASSERT_TRUE(pid.has_value()) << "the host process was not found";
+    killed = *pid;
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    host.wait_exit();
+  }
+  const std::string of_killed = std::to_string(killed);
+  struct Left {
+    std::string name;
+    bool removed;
+    std::chrono::seconds age = std::chrono::minutes(5);
+  };
+  const std::vector<Left> left = {
+      {".settings.json." + of_killed + ".0.tmp", true},
+      {".settings.json." + of_killed + ".12.tmp", true},
+      {".vaults.json." + of_killed + ".3.tmp", true},
+      // Too young: its writer might still be at work.
+      {".settings.json." + of_killed + ".13.tmp", false, std::chrono::seconds(0)},
+      // A file nobody writes here, and names that are not the writer's.
+      {".window-state.json." + of_killed + ".1.tmp", false},
+      {"settings.json." + of_killed + ".1.tmp", false},
+      {".settings.json.tmp", false},
+  };
+  fs::create_directories(sandbox_.config_dir());
+  for (const Left& file : left) {
+    write_file(sandbox_.config_dir() / file.name, "half a save");
+    fs::last_write_time(sandbox_.config_dir() / file.name, fs::file_time_type::clock::now() - file.age);
+  }
+
+  HostSession host(sandbox_, env_);
+  EXPECT_EQ(host.call("save_settings", Json{{"settings", settings_version(1)}})["ok"], nullptr);
+  EXPECT_EQ(host.call("save_vault_list", Json{{"list", vault_list_version(1, vault_)}})["ok"], nullptr);
+  for (const Left& file : left) {
+    EXPECT_EQ(fs::exists(sandbox_.config_dir() / file.name), !file.removed) << file.name;
+  }
+  EXPECT_EQ(settings_version_of(read_text(sandbox_.config_dir() / "settings.json")).value_or(0), 1);
+}
+
 }  // namespace
 }  // namespace brelto::e2e

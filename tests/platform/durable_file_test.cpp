@@ -227,6 +227,62 @@ TEST_F(DurableFile, CrossProcessLockSerialisesProcesses) {
   EXPECT_THAT(entries(), ::testing::ElementsAre(".shared.md.lock", "shared.md"));
 }
 
+TEST_F(DurableFile, ReadModifyWritesOfSeveralProcessesLoseNoUpdate) {
+  fs::path counter = folder_ / "counter";
+  write(counter, "0");
+  const DurableWriteOptions locked{.cross_process_lock = true};
+  // Each process adds one, many times; the read happens under the lock.
+  constexpr int kProcesses = 3, kRounds = 100;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int r = 0; r < kRounds; ++r) {
+        auto added = update_file_durably(
+            counter,
+            [&]() -> Result<std::string> {
+              auto stored = read_file(counter);
+              if (!stored) return stored;
+              return std::to_string(std::stoi(*stored) + 1);
+            },
+            locked);
+        if (!added) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_EQ(read(counter), std::to_string(kProcesses * kRounds));
+  EXPECT_THAT(entries(), ::testing::ElementsAre(".counter.lock", "counter"));
+}
+
+TEST_F(DurableFile, UpdateThatRefusesWritesNothing) {
+  fs::path note = folder_ / "note.md";
+  write(note, "old");
+  struct Case {
+    fs::path target;
+    std::function<Result<std::string>()> compose;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {note, [] { return Result<std::string>(fail("the stored file is not ours")); }, "the stored file is not ours"},
+      {folder_ / "none" / "f", [] { return Result<std::string>("new"); }, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    auto updated = update_file_durably(c.target, c.compose, {.cross_process_lock = true});
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error(), c.error);
+  }
+  EXPECT_EQ(read(note), "old");
+  EXPECT_THAT(entries(), ::testing::ElementsAre(".note.md.lock", "note.md"));
+}
+
 TEST_F(DurableFile, ReadFileReportsTheOsCause) {
   auto missing = read_file(folder_ / "missing.md");
   ASSERT_FALSE(missing.has_value());

@@ -3,8 +3,14 @@
 
 #include "vault_lifecycle/vault_list.hpp"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,6 +260,85 @@ TEST(VaultListFile, AWindowForOneVaultNeverChangesTheStoredActiveVault) {
   // An ordinary window stores the active vault it was given.
   ASSERT_TRUE(write_vault_list(list, false));
   EXPECT_EQ(json::read<VaultList>(config.read(kFile)).value().active_vault, "/chosen/in/window");
+}
+
+// Runs `body` in a forked child; its exit code, or 128 + the signal.
+pid_t start_child(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+int exit_code_of(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The n of a stored active vault "/v/<n>"; -1 for anything else.
+int active_number(const ConfigSandbox& config) {
+  auto stored = parse_vault_list_file(config.file(kFile));
+  if (!stored || !stored->active_vault || !stored->active_vault->starts_with("/v/")) return -1;
+  return std::stoi(stored->active_vault->substr(3));
+}
+
+TEST(VaultListFile, AWindowForOneVaultNeverWritesBackAnOlderActiveVault) {
+  // Real processes: an ordinary window that moves the active vault on with
+  // every save, a per-vault window saving its own list in between, and an
+  // observer reading the file all the while. The per-vault window keeps
+  // what is stored when it writes, so the stored active vault only ever
+  // moves forward.
+  ConfigSandbox config;
+  constexpr int kSaves = 300;
+  VaultList start = two_vaults();
+  start.active_vault = "/v/0";
+  ASSERT_TRUE(write_vault_list(start, false));
+
+  // Closed by the parent once both windows are done.
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  // Exit codes: 0 clean, 1 a save failed, 2 an older active vault was seen.
+  pid_t observer = start_child([&] {
+    ::close(stop[1]);
+    int last = 0;
+    bool stepped_back = false;
+    for (;;) {
+      pollfd done{stop[0], POLLIN, 0};
+      const bool last_look = ::poll(&done, 1, 0) > 0;
+      const int seen = active_number(config);
+      if (seen < last) stepped_back = true;
+      last = std::max(last, seen);
+      if (last_look) return stepped_back ? 2 : 0;
+    }
+  });
+  ::close(stop[0]);
+  pid_t ordinary = start_child([&] {
+    ::close(stop[1]);
+    VaultList list = two_vaults();
+    bool stepped_back = false;
+    for (int n = 1; n <= kSaves; ++n) {
+      list.active_vault = "/v/" + std::to_string(n);
+      if (!write_vault_list(list, false)) return 1;
+      // Only this process changes it: nothing but n may be stored now.
+      if (active_number(config) != n) stepped_back = true;
+    }
+    return stepped_back ? 2 : 0;
+  });
+  pid_t per_vault = start_child([&] {
+    ::close(stop[1]);
+    VaultList list = two_vaults();
+    list.active_vault = "/the/window/vault";
+    for (int n = 1; n <= kSaves; ++n) {
+      list.vaults[0].label = "window save " + std::to_string(n);
+      if (!write_vault_list(list, true)) return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(exit_code_of(ordinary), 0) << "the ordinary window saw an older active vault come back";
+  EXPECT_EQ(exit_code_of(per_vault), 0);
+  ::close(stop[1]);
+  EXPECT_EQ(exit_code_of(observer), 0) << "the stored active vault stepped back";
+  EXPECT_EQ(active_number(config), kSaves) << config.read(kFile);
 }
 
 }  // namespace

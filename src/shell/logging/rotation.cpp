@@ -1,9 +1,12 @@
 #include "shell/logging/rotation.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <system_error>
 #include <tuple>
+
+#include "base/atomic_file.hpp"
 
 namespace brelto::shell::logging {
 namespace {
@@ -13,18 +16,40 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRotatedPrefix = "brelto_";
 constexpr std::string_view kRotatedSuffix = ".log";
 constexpr std::string_view kStampShape = "dddd-dd-dd_dd-dd-dd";
+// Later files of one second are named "<stamp>_<n>" from 1 on; a search for
+// a free name gives up after this many.
+constexpr unsigned kMaxSameSecondFiles = 10000;
 
-// The date and time part of a rotated name; fixed width, so text order is
-// time order.
-std::string_view stamp_of(std::string_view name) {
+struct RotatedName {
+  // Fixed width, so text order is time order; empty when not well formed.
+  std::string_view stamp;
+  // 0 for the first file of its second.
+  unsigned long long counter = 0;
+};
+
+RotatedName parse_rotated_name(std::string_view name) {
   name.remove_prefix(kRotatedPrefix.size());
   name.remove_suffix(kRotatedSuffix.size());
-  if (name.size() != kStampShape.size()) return {};
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  if (name.size() < kStampShape.size()) return {};
+  for (std::size_t i = 0; i < kStampShape.size(); ++i) {
     const bool digit = name[i] >= '0' && name[i] <= '9';
     if (kStampShape[i] == 'd' ? !digit : name[i] != kStampShape[i]) return {};
   }
-  return name;
+  const std::string_view stamp = name.substr(0, kStampShape.size());
+  std::string_view rest = name.substr(kStampShape.size());
+  if (rest.empty()) return {stamp, 0};
+  if (rest.size() < 2 || rest[0] != '_' || rest[1] == '0') return {};
+  rest.remove_prefix(1);
+  unsigned long long counter = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), counter);
+  if (error != std::errc{} || end != rest.data() + rest.size()) return {};
+  return {stamp, counter};
+}
+
+std::string with_counter(const std::string& base_name, unsigned long long counter) {
+  if (counter == 0) return base_name;
+  std::string name = base_name.substr(0, base_name.size() - kRotatedSuffix.size());
+  return name + "_" + std::to_string(counter) + std::string(kRotatedSuffix);
 }
 
 }  // namespace
@@ -43,9 +68,10 @@ std::vector<std::string> rotated_log_files(const fs::path& folder) {
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string_view sa = stamp_of(a);
-    const std::string_view sb = stamp_of(b);
-    return std::tuple(!sa.empty(), sa, std::string_view(a)) < std::tuple(!sb.empty(), sb, std::string_view(b));
+    const RotatedName ra = parse_rotated_name(a);
+    const RotatedName rb = parse_rotated_name(b);
+    return std::tuple(!ra.stamp.empty(), ra.stamp, ra.counter, std::string_view(a)) <
+           std::tuple(!rb.stamp.empty(), rb.stamp, rb.counter, std::string_view(b));
   });
   return names;
 }
@@ -57,13 +83,25 @@ void rotate_log_file(const fs::path& folder, const LocalTime& now) {
     const std::size_t surplus = rotated.size() - (kKeptRotatedLogFiles - 1);
     for (std::size_t i = 0; i < surplus; ++i) fs::remove(folder / rotated[i], ec);
   }
-  const fs::path target = folder / rotated_log_file_name(now);
-  if (fs::exists(fs::symlink_status(target, ec))) {
-    fs::path backup = target;
-    backup += ".bak";
-    fs::rename(target, backup, ec);
+  // The next counter after every file of this second that was ever listed,
+  // so a later file never sorts before an earlier one, even when the
+  // earlier ones were deleted above.
+  const std::string base_name = rotated_log_file_name(now);
+  const std::string_view stamp = parse_rotated_name(base_name).stamp;
+  unsigned long long counter = 0;
+  bool taken = false;
+  for (const std::string& name : rotated) {
+    const RotatedName parsed = parse_rotated_name(name);
+    if (parsed.stamp.empty() || parsed.stamp != stamp) continue;
+    counter = std::max(counter, parsed.counter);
+    taken = true;
   }
-  fs::rename(folder / kLogFileName, target, ec);
+  if (taken) ++counter;
+  // Never over an existing file: another writer may have taken the name.
+  for (unsigned attempt = 0; attempt < kMaxSameSecondFiles; ++attempt, ++counter) {
+    auto moved = move_without_replacing(folder / kLogFileName, folder / with_counter(base_name, counter));
+    if (moved || moved.error() != std::errc::file_exists) return;
+  }
 }
 
 }  // namespace brelto::shell::logging

@@ -1,4 +1,5 @@
 #include "shell/logging/file_sink.hpp"
+#include "shell/logging/rotation.hpp"
 
 #include <stdlib.h>
 #include <time.h>
@@ -143,6 +144,14 @@ TEST_F(Rotation, KeepsTheFiveNewestRotatedFiles) {
         "brelto_2024-01-01_00-00-07.log"},
        {"brelto_2024-01-01_00-00-01.log", "brelto_2024-01-01_00-00-02.log", "brelto_2024-01-01_00-00-03.log"}},
       {{"brelto_2024-01-01_00-00-01.log", "brelto_2024-01-01_00-00-02.log"}, {}},
+      // Later files of one second by their counter, after the first one.
+      {{"brelto_2024-01-01_00-00-01_10.log", "brelto_2024-01-01_00-00-01_2.log", "brelto_2024-01-01_00-00-01.log",
+        "brelto_2024-01-01_00-00-01_1.log", "brelto_2024-01-01_00-00-00_9.log", "brelto_2024-01-01_00-00-02.log"},
+       {"brelto_2024-01-01_00-00-00_9.log", "brelto_2024-01-01_00-00-01.log"}},
+      // A counter that is not one counts as a name without a date.
+      {{"brelto_2024-01-01_00-00-01_01.log", "brelto_2024-01-01_00-00-01_x.log", "brelto_2024-01-01_00-00-01_.log",
+        "brelto_2020-01-01_00-00-00_1.log", "brelto_2024-01-01_00-00-03.log"},
+       {"brelto_2024-01-01_00-00-01_.log"}},
       // A rotated-looking name without a date goes first.
       {{"brelto_notes.log", "brelto_2020-01-01_00-00-00.log", "brelto_2024-01-01_00-00-02.log",
         "brelto_2024-01-01_00-00-03.log", "brelto_2024-01-01_00-00-04.log"},
@@ -170,14 +179,55 @@ TEST_F(Rotation, KeepsTheFiveNewestRotatedFiles) {
   }
 }
 
-TEST_F(Rotation, SameSecondRotationMovesTheEarlierFileAside) {
+TEST_F(Rotation, SameSecondRotationGetsTheNextCounter) {
   log_bytes(60);
   log_bytes(60);  // first rotation
   log_bytes(70);  // second rotation in the same second
-  EXPECT_EQ(folder_entries(tmp.path()), (std::vector<std::string>{"brelto.log", rotated, rotated + ".bak"}));
-  EXPECT_EQ(fs::file_size(at(rotated + ".bak")), 60u);
+  EXPECT_EQ(folder_entries(tmp.path()),
+            (std::vector<std::string>{"brelto.log", rotated, "brelto_2024-06-01_12-30-45_1.log"}));
   EXPECT_EQ(fs::file_size(at(rotated)), 60u);
+  EXPECT_EQ(fs::file_size(at("brelto_2024-06-01_12-30-45_1.log")), 60u);
   EXPECT_EQ(fs::file_size(at("brelto.log")), 70u);
+}
+
+// Every line of the rotated files and the current one, oldest file first.
+std::vector<std::string> all_logged_lines(const fs::path& folder) {
+  std::vector<std::string> lines;
+  std::vector<std::string> files = rotated_log_files(folder);
+  files.push_back("brelto.log");
+  for (const auto& name : files) {
+    for (auto& line : testing::unstamped_lines(folder / name)) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+TEST_F(Rotation, RotationsWithinOneSecondKeepEveryLine) {
+  struct Case {
+    int lines;  // each fills a file of its own
+    std::vector<std::string> rotated_names;
+  };
+  const Case cases[] = {
+      {4,
+       {rotated, "brelto_2024-06-01_12-30-45_1.log", "brelto_2024-06-01_12-30-45_2.log"}},
+      // Past the five kept files: the oldest go, and a later file never
+      // takes the freed name of an earlier one.
+      {9,
+       {"brelto_2024-06-01_12-30-45_3.log", "brelto_2024-06-01_12-30-45_4.log", "brelto_2024-06-01_12-30-45_5.log",
+        "brelto_2024-06-01_12-30-45_6.log", "brelto_2024-06-01_12-30-45_7.log"}},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    FileSink same_second(folder.path(), fixed_clock(utc(2024, 6, 1, 12, 30, 45), kLimit));
+    std::vector<std::string> written;
+    for (int i = 0; i < c.lines; ++i) {
+      written.push_back(fmt::format("[INFO][t] line {} {}", i, std::string(40, 'x')));
+      same_second.write(log::Level::Info, "t", written.back().substr(10));
+    }
+    EXPECT_EQ(rotated_log_files(folder.path()), c.rotated_names) << c.lines << " lines";
+    // What the kept files hold is exactly the newest lines, in order.
+    const std::vector<std::string> kept(written.end() - static_cast<long>(c.rotated_names.size()) - 1, written.end());
+    EXPECT_EQ(all_logged_lines(folder.path()), kept) << c.lines << " lines";
+  }
 }
 
 }  // namespace

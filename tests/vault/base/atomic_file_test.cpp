@@ -1,8 +1,11 @@
 #include "base/atomic_file.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +94,100 @@ TEST_F(AtomicFile, LongNamesKeepTheTempNameWithinLimits) {
   const std::string name(250, 'n');
   ASSERT_TRUE(write_file_atomically(folder_ / name, "x").has_value());
   EXPECT_EQ(read_text_file(folder_ / name), "x");
+}
+
+// The pid of a process that has ended and been reaped.
+pid_t ended_process() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+void age(const fs::path& file, std::chrono::seconds by) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - by);
+}
+
+TEST_F(AtomicFile, AWriteRemovesStaleTempFilesOfItsOwnTargetOnly) {
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  const std::string long_name(250, 'n');
+  // The temp name a write of the long name makes: the name is cut short.
+  const std::size_t room = 255 - 1 - (dead.size() + 7);
+  const std::string long_temp = "." + long_name.substr(0, room) + "." + dead + ".3.tmp";
+  struct Case {
+    std::string name;
+    bool removed;
+    std::chrono::seconds age = std::chrono::seconds(3600);
+  };
+  const std::vector<Case> cases = {
+      {".note.md." + dead + ".0.tmp", true},
+      {".note.md." + dead + ".17.tmp", true},
+      {".note.md." + dead + ".5.tmp", true, std::chrono::seconds(90)},
+      {long_temp, true},
+      // Its writer may still finish it.
+      {".note.md." + alive + ".1.tmp", false},
+      {".note.md.1.1.tmp", false},
+      // Too young to tell.
+      {".note.md." + dead + ".2.tmp", false, std::chrono::seconds(0)},
+      {".note.md." + dead + ".3.tmp", false, std::chrono::seconds(30)},
+      // Other targets.
+      {".other.md." + dead + ".1.tmp", false},
+      {".note.md.5." + dead + ".1.tmp", false},
+      {"..note.md." + dead + ".1.tmp", false},
+      {".note." + dead + ".1.tmp", false},
+      {"." + long_name.substr(0, room - 1) + "." + dead + ".3.tmp", false},
+      // Not our naming.
+      {"note.md." + dead + ".1.tmp", false},
+      {".note.md." + dead + ".tmp", false},
+      {".note.md." + dead + ".01.tmp", false},
+      {".note.md.0" + dead + ".1.tmp", false},
+      {".note.md.+" + dead + ".1.tmp", false},
+      {".note.md." + dead + ".-1.tmp", false},
+      {".note.md." + dead + ".x.tmp", false},
+      {".note.md." + dead + ".1.TMP", false},
+      {".note.md." + dead + ".1.tmp.bak", false},
+      {".note.md." + dead + "..1.tmp", false},
+      {".note.md.0.1.tmp", false},
+      {".note.md.99999999999.1.tmp", false},
+      {".note.md.lock", false},
+      {"note.md.tmp", false},
+      {"other.md", false},
+  };
+  for (const auto& c : cases) {
+    write_text_file(folder_ / c.name, "left by a writer");
+    age(folder_ / c.name, c.age);
+  }
+  // Entries of the right name that are no plain files are never touched.
+  const std::string as_folder = ".note.md." + dead + ".8.tmp";
+  const std::string as_link = ".note.md." + dead + ".9.tmp";
+  fs::create_directory(folder_ / as_folder);
+  age(folder_ / as_folder, std::chrono::seconds(3600));
+  fs::create_symlink("other.md", folder_ / as_link);
+
+  ASSERT_TRUE(write_file_atomically(folder_ / "note.md", "new").has_value());
+  ASSERT_TRUE(write_file_atomically(folder_ / long_name, "new").has_value());
+
+  std::vector<std::string> expected{"note.md", long_name, as_folder, as_link};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!fs::exists(fs::symlink_status(folder_ / c.name)), c.removed);
+    if (!c.removed) expected.push_back(c.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(folder_.path()), expected);
+  EXPECT_EQ(read_text_file(folder_ / "note.md"), "new");
+}
+
+TEST_F(AtomicFile, CreatingAFileAlsoRemovesItsStaleTempFiles) {
+  const std::string stale = ".fresh.md." + std::to_string(ended_process()) + ".4.tmp";
+  write_text_file(folder_ / stale, "half");
+  age(folder_ / stale, std::chrono::seconds(120));
+  AtomicWriteOptions create;
+  create.must_not_exist = true;
+  ASSERT_TRUE(write_file_atomically(folder_ / "fresh.md", "made", create).has_value());
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"fresh.md"});
 }
 
 TEST_F(AtomicFile, LinkChainEnd) {
