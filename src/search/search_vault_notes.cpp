@@ -9,6 +9,7 @@
 #include "search/search_query.hpp"
 #include "search_index/search_index.hpp"
 #include "vault/cache/cache_root.hpp"
+#include "vault/scan/walk_rules.hpp"
 
 namespace brelto::search {
 
@@ -41,6 +42,8 @@ Answer answer(const SearchQuery& query, const SearchRequest& request) {
 }  // namespace
 
 SearchResponse search_vault_notes(const SearchRequest& request) {
+  // The index and the scan may both walk the vault.
+  const vault::ScanWarnings one_search;
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t reads_before = note_reads_on_this_thread();
   SearchQuery query;

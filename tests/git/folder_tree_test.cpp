@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
 
@@ -59,8 +61,14 @@ TEST(FolderTree, LinksToFoldersAreFollowedAndCyclesEnd) {
   test_support::TempFolder tmp{"brelto-tree"};
   const fs::path vault = tmp / "vault";
   fs::create_directories(vault / "a" / "b");
-  fs::create_directories(tmp / "shared" / "inner");
-  fs::create_directory_symlink(tmp / "shared", vault / "linked");
+  // Only names count: a dot folder reached under a plain name is listed.
+  fs::create_directories(vault / ".shared" / "inner");
+  fs::create_directory_symlink(vault / ".shared", vault / "linked");
+  // A link out of the vault is not listed, as no note command reaches it.
+  fs::create_directories(tmp / "outside" / "inner");
+  fs::create_directory_symlink(tmp / "outside", vault / "out");
+  fs::create_directory_symlink("../vault-sibling", vault / "sibling");
+  fs::create_directories(tmp / "vault-sibling" / "inner");
   fs::create_directory_symlink(vault, vault / "a" / "b" / "up");  // back to the vault
   fs::create_directory_symlink(tmp / "missing", vault / "dangling");
   test_support::write_text_file(tmp / "file.md", "x");
@@ -84,6 +92,22 @@ TEST(FolderTree, LinksToFoldersAreFollowedAndCyclesEnd) {
   ASSERT_EQ(loop.size(), 1u);
   ASSERT_EQ(loop[0].children.size(), 1u);
   EXPECT_TRUE(loop[0].children[0].children.empty());
+}
+
+TEST(FolderTree, NamesThatAreNotUtf8AreLeftOutWithAWarning) {
+  test_support::TempFolder vault{"brelto-tree"};
+  fs::create_directories(vault / "good" / "bad\xFF");
+  fs::create_directories(vault / "caf\xC3\xA9");
+  fs::create_directories(vault / "Latin\xE9" / "below");
+  test_support::ScopedLogCapture logs;
+  const auto tree = list_folder_tree(vault.path(), vault.path());
+  ASSERT_EQ(names_of(tree), (std::vector<std::string>{"caf\xC3\xA9", "good"}));
+  EXPECT_TRUE(tree[1].children.empty());
+  std::vector<std::string> warned = logs.messages("brelto_lib::vault");
+  std::sort(warned.begin(), warned.end());
+  EXPECT_EQ(warned, (std::vector<std::string>{
+                        "Skipping entry whose name is not valid UTF-8: " + vault.path().string() + "/Latin\\xE9",
+                        "Skipping entry whose name is not valid UTF-8: " + vault.path().string() + "/good/bad\\xFF"}));
 }
 
 TEST(FolderTree, MissingFolderIsEmpty) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "search/search_query.hpp"
 #include "search_test_support.hpp"
 #include "support/git_repo.hpp"
@@ -116,6 +119,30 @@ TEST(SearchByScanGit, HidesWhatGitIgnoresOnlyWhenAsked) {
   const auto shown = search_by_scan(query_of("garden"), repo.root(), 10, false);
   EXPECT_EQ(shown.results.size(), 2u);
   EXPECT_EQ(shown.facets.tags, (std::vector<FacetCount>{{"secret", 1}}));
+}
+
+// A search finds what the listing lists and the note commands open: no
+// text from behind a link that leads out of the vault, no note under a name
+// that is not UTF-8, and both of two names that differ only in case.
+TEST(SearchByScanMembership, OnlyNotesTheNoteCommandsCanOpenAreSearched) {
+  test_support::TempFolder root{"brelto-search-membership"};
+  const std::filesystem::path vault = root / "vault";
+  write_note(root / "outside-secret.md", "---\ntags: [secret]\n---\ngarden secret\n");
+  write_note(root / "outside" / "deep.md", "garden deep secret\n");
+  write_note(vault / "Case.md", "garden upper\n", 2000);
+  write_note(vault / "case.md", "garden lower\n", 1000);
+  write_note(vault / "caf\xFF.md", "---\ntags: [badname]\n---\ngarden bad name\n");
+  std::filesystem::create_symlink("../outside-secret.md", vault / "leak.md");
+  std::filesystem::create_directory_symlink("../outside", vault / "linked");
+  std::filesystem::create_symlink("case.md", vault / "alias.md");  // stays inside
+
+  const auto hits = search_by_scan(query_of("garden"), vault, 10, false);
+  auto found = paths_of(hits.results);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{(vault / "Case.md").string(), (vault / "alias.md").string(),
+                                             (vault / "case.md").string()}));
+  for (const auto& result : hits.results) EXPECT_EQ(result.snippet.find("secret"), std::string::npos);
+  EXPECT_TRUE(hits.facets.tags.empty());
 }
 
 TEST(SearchByScanEmpty, MissingVaultGivesNothing) {

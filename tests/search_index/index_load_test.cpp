@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "index_test_support.hpp"
@@ -154,6 +155,31 @@ TEST_F(SearchIndexLoad, AnotherLetterCaseSharesTheSlotButRebuildsEachTime) {
   EXPECT_EQ(back->documents.size(), 1u);
   EXPECT_EQ(delta.refreshes(), 2u);
   EXPECT_EQ(delta.notes_read(), 1u);
+}
+
+// The test folder tells letter case apart: two names that differ only in
+// case are two notes, and a refresh gives each its own text back.
+TEST_F(SearchIndexLoad, NamesDifferingOnlyInCaseKeepTheirOwnDocuments) {
+  write_old_note(note("Case.md"), "upper text\n");
+  write_old_note(note("case.md"), "lower text\n");
+  fs::last_write_time(note("case.md"), fs::last_write_time(note("Case.md")));
+  auto bodies = [](const SearchIndex& index) {
+    std::map<std::string, std::string> found;
+    for (const auto& d : index.documents) found[d.path] = index.blob.substr(d.offset, d.length);
+    return found;
+  };
+  const std::map<std::string, std::string> expected{{note("Case.md").string(), "upper text\n"},
+                                                    {note("case.md").string(), "lower text\n"}};
+  auto built = load();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(bodies(*built), expected);
+
+  mark();
+  CounterDelta delta;
+  auto refreshed = load();
+  ASSERT_NE(refreshed, nullptr);
+  EXPECT_EQ(delta.notes_read(), 0u);
+  EXPECT_EQ(bodies(*refreshed), expected);
 }
 
 TEST_F(SearchIndexLoad, RefreshReadsOnlyNewChangedMarkedAndDoubtfulNotes) {
@@ -348,9 +374,33 @@ TEST_F(SearchIndexLoad, BlobAboveTheMemoryLimitIsReadFromTheFileAndNeverReused) 
   }
 }
 
+// Before any listing the cache folder may not exist yet: the first search
+// makes it, and the next process finds the index there.
+TEST_F(SearchIndexLoad, TheFirstWriteMakesTheCacheFolder) {
+  write_old_note(note("a.md"), "alpha\n");
+  const fs::path root = cache_.path() / "not" / "yet";
+  CounterDelta delta;
+  ASSERT_NE(load_search_index(root, vault_, false), nullptr);
+  EXPECT_EQ(delta.writes(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(search_index_path(root, vault_)));
+  // The same mode as the note cache's folder.
+  const fs::path note_cache_folder = cache_.path() / "note-cache";
+  ASSERT_TRUE(vault_cache::ensure_cache_parent_dir(note_cache_folder / "x.json"));
+  EXPECT_EQ(fs::status(root).permissions(), fs::status(note_cache_folder).permissions());
+
+  forget_in_memory_index(vault_);
+  mark();
+  CounterDelta again;
+  ASSERT_NE(load_search_index(root, vault_, false), nullptr);
+  EXPECT_EQ(again.notes_read(), 0u);
+  EXPECT_EQ(again.writes(), 0u);
+}
+
 TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
   write_old_note(note("a.md"), "alpha\n");
+  // A cache folder that cannot be made: a file stands in its place.
   const fs::path missing_root = temp_.path() / "no-cache";
+  write_text_file(missing_root, "");
   {
     ScopedLogLines log;
     EXPECT_EQ(load_search_index(missing_root, vault_, false), nullptr);
@@ -359,7 +409,8 @@ TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
     EXPECT_EQ(lines[0].level, log::Level::Warn);
     EXPECT_EQ(lines[0].target, "brelto_lib::search_index");
     EXPECT_EQ(lines[0].message, "Search index unavailable for " + vault_.string() +
-                                    ": Failed to write the search index: No such file or directory");
+                                    ": Failed to write the search index: Failed to create cache directory " +
+                                    missing_root.string() + ": Not a directory");
     EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), nullptr);
   }
 

@@ -60,10 +60,25 @@ TEST_F(CacheWrite, RepeatedKeysKeepTheFirstEntry) {
       entry(in_vault("a/b.md"), 7, "second a/b"), entry(in_vault("a/note.md"), 8, "second note"),
       entry("/elsewhere/X.md", 1, "outside"),     entry("/ELSEWHERE/x.md/", 2, "outside again")};
   auto stored = write_vault_cache(vault(), given, {}, std::nullopt);
-  EXPECT_EQ(titles(stored), (std::vector<std::string>{"first note", "first a/b", "outside"}));
+  // The sandbox tells letter case apart: only the two spellings of a/b repeat.
+  EXPECT_EQ(titles(stored),
+            (std::vector<std::string>{"first note", "second note", "first a/b", "outside again", "outside"}));
   auto read = read_vault_cache(vault());
   ASSERT_EQ(read.kind, CacheReadOutcome::Kind::Loaded);
   EXPECT_EQ(read.cache.entries, stored);
+}
+
+// A hard link under the swapped name makes the probe take the vault for one
+// whose file system folds letter case.
+TEST_F(CacheWrite, RepeatedKeysFoldLetterCaseWhereTheVaultDoes) {
+  test_support::write_text_file(vault() / "Probe.md", "x");
+  fs::create_hard_link(vault() / "Probe.md", vault() / "pROBE.MD");
+  const std::vector<VaultEntry> given = {
+      entry(in_vault("a\\b.md"), 5, "first a/b"), entry(in_vault("A/Note.md"), 9, "first note"),
+      entry(in_vault("a/b.md"), 7, "second a/b"), entry(in_vault("a/note.md"), 8, "second note"),
+      entry("/elsewhere/X.md", 1, "outside"),     entry("/ELSEWHERE/x.md/", 2, "outside again")};
+  EXPECT_EQ(titles(write_vault_cache(vault(), given, {}, std::nullopt)),
+            (std::vector<std::string>{"first note", "first a/b", "outside"}));
 }
 
 TEST_F(CacheWrite, NewestFirstUndatedLastTiesInGivenOrder) {

@@ -113,7 +113,7 @@ TEST_F(GitScan, StagedRenameCountsByItsNewPath) {
   ASSERT_TRUE(location && *location);
   // The old path is in the table too: only the new one may be reported.
   // other.txt is modified but no note, so the table does not hold it.
-  EXPECT_EQ(parse_git_status_keys(output, **location, table_of({"new.md", "old.md"})),
+  EXPECT_EQ(parse_git_status_keys(output, **location, table_of({"new.md", "old.md"}), vault::NameCase::exact),
             std::set<std::string>{"new.md"});
 }
 
@@ -124,11 +124,16 @@ TEST(GitStatusKeys, PrefixRenamesCopiesAndShortFields) {
                                           " M sub/vault/Dir/Upper.MD", " M sub/vault/untracked.md"});
   const NoteStampTable table =
       table_of({"a.md", "b.md", "new.md", "old.md", "copy.md", "a2.md", "dir/upper.md", "untracked.md"});
-  EXPECT_EQ(parse_git_status_keys(output, location, table),
+  EXPECT_EQ(parse_git_status_keys(output, location, table, vault::NameCase::folded),
             (std::set<std::string>{"a.md", "copy.md", "dir/upper.md", "new.md", "untracked.md"}));
+  // Where the vault tells letter case apart, the keys keep it.
+  EXPECT_EQ(parse_git_status_keys(output, location, table_of({"a.md", "dir/upper.md", "Dir/Upper.MD"}),
+                                  vault::NameCase::exact),
+            (std::set<std::string>{"Dir/Upper.MD", "a.md"}));
 
   git::GitVaultLocation top{"/r", "/r", ""};
-  EXPECT_EQ(parse_git_status_keys(nul_joined({" M other/b.md"}), top, table_of({"other/b.md"})),
+  EXPECT_EQ(parse_git_status_keys(nul_joined({" M other/b.md"}), top, table_of({"other/b.md"}),
+                                  vault::NameCase::folded),
             std::set<std::string>{"other/b.md"});
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cache_test_support.hpp"
+#include "paths/name_case.hpp"
 #include "vault/cache/cache_read.hpp"
 #include "vault/cache/cache_snapshot.hpp"
 #include "vault/cache/cached_scan.hpp"
@@ -148,7 +149,7 @@ TEST_F(CachedScan, RenamedNoteIsReadUnderItsNewPath) {
   ASSERT_NE(renamed, entries.end());
   EXPECT_EQ(renamed->path, (vault() / "notes" / "Renamed.md").string());
   const VaultCache cache = stored();
-  EXPECT_TRUE(cache.stamps.contains("notes/renamed.md"));
+  EXPECT_TRUE(cache.stamps.contains("notes/Renamed.md"));
   EXPECT_FALSE(cache.stamps.contains("notes/beta.md"));
 }
 
@@ -221,20 +222,104 @@ TEST_F(CachedScan, UpperCaseExtensionIsAPlainFileEntryInBothModes) {
   EXPECT_EQ(warm.back().title, "Loud.MD");
 }
 
-TEST_F(CachedScan, PathsDifferingOnlyInCaseAreOneNote) {
+// The sandbox lies on a file system that tells letter case apart.
+TEST_F(CachedScan, PathsDifferingOnlyInCaseAreTwoNotesWhereTheVaultTellsThemApart) {
   write_note(vault() / "Twin.md", "# Twin upper\n", 1700000010);
   write_note(vault() / "twin.md", "# Twin lower\n", 1700000010);
-  const Entries entries = scan();
-  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
-                          [](const VaultEntry& e) { return e.title.starts_with("Twin"); }),
-            1);
-  EXPECT_EQ(counted_scan().second, 0u);
+  auto twins = [](const Entries& entries) {
+    std::vector<std::string> found;
+    for (const auto& e : entries) {
+      if (e.title.starts_with("Twin")) found.push_back(e.title);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> both{"Twin lower", "Twin upper"};
+  EXPECT_EQ(twins(scan()), both);
+  EXPECT_EQ(stored().stamps.size(), 5u);
+  auto [warm, reads] = counted_scan();
+  EXPECT_EQ(reads, 0u);
+  EXPECT_EQ(twins(warm), both);
+
+  // An edit of one is read alone and leaves the other as it was.
+  write_note(vault() / "twin.md", "# Twin lower edited\n", 1700000020);
+  auto [edited, edit_reads] = counted_scan();
+  EXPECT_EQ(edit_reads, 1u);
+  EXPECT_EQ(twins(edited), (std::vector<std::string>{"Twin lower edited", "Twin upper"}));
+  // A mark, whatever its spelling, reaches both.
+  mark_cache_paths_dirty(vault(), std::vector<fs::path>{vault() / "TWIN.md"});
+  EXPECT_EQ(counted_scan().second, 2u);
+  EXPECT_EQ(twins(rescan()), (std::vector<std::string>{"Twin lower edited", "Twin upper"}));
+}
+
+// Where the file system folds case, the two spellings are one file: a hard
+// link under the swapped name makes the probe take the vault for such a one.
+TEST(CachedScanFoldedCase, PathsDifferingOnlyInCaseAreOneNote) {
+  CacheSandbox sandbox;
+  write_note(sandbox.vault() / "Twin.md", "# Twin\n", 1700000010);
+  fs::create_hard_link(sandbox.vault() / "Twin.md", sandbox.vault() / "tWIN.MD");
+  ASSERT_EQ(vault::folder_name_case(sandbox.vault()), vault::NameCase::folded);
+  auto full = scan_vault_with_cache(sandbox.vault());
+  ASSERT_TRUE(full) << full.error();
+  // One entry, under whichever of the two names the walk met first.
+  ASSERT_EQ(full->size(), 1u);
+  const std::string name = fs::path((*full)[0].path).filename().string();
+  EXPECT_TRUE(name == "Twin.md" || name == "tWIN.MD") << name;
+  const std::uint64_t before = note_reads_for_testing();
+  auto warm = scan_vault_with_cache(sandbox.vault());
+  ASSERT_TRUE(warm) << warm.error();
+  EXPECT_EQ(*warm, *full);
+  EXPECT_EQ(note_reads_for_testing(), before);
+}
+
+TEST_F(CachedScan, LinksLeadingOutOfTheVaultAreNeverListed) {
+  write_note(sandbox_.root() / "outside-secret.md", "# Outside secret\n", 1700000400);
+  write_note(sandbox_.root() / "outside" / "secret.md", "# Folder secret\n", 1700000400);
+  fs::create_symlink("../outside-secret.md", vault() / "leak.md");
+  fs::create_directory_symlink("../outside", vault() / "linked");
+  fs::create_symlink("notes/beta.md", vault() / "alias.md");  // stays inside
+  const std::vector<std::string> listed{"Alpha", "Beta", "Beta", "Gamma"};
+  EXPECT_EQ(titles(scan()), listed);
+  EXPECT_EQ(titles(counted_scan().first), listed);
+  EXPECT_EQ(titles(rescan()), listed);
+  EXPECT_EQ(stored().stamps.size(), 4u);
+
+  // A link made after the cache, on a warm scan.
+  fs::create_symlink("../outside/secret.md", vault() / "notes" / "late.md");
+  auto [warm, reads] = counted_scan();
+  EXPECT_EQ(titles(warm), listed);
+  EXPECT_EQ(reads, 0u);
+}
+
+TEST_F(CachedScan, NamesThatAreNotUtf8AreLeftOutWithOneWarningPerScan) {
+  write_note(vault() / "caf\xFF.md", "# Bad name\n");
+  write_note(vault() / "bad\xFE" / "inner.md", "# Inner\n");
+  const std::vector<std::string> warnings{
+      "Skipping entry whose name is not valid UTF-8: " + v() + "/bad\\xFE",
+      "Skipping entry whose name is not valid UTF-8: " + v() + "/caf\\xFF.md"};
+  auto warned = [](ScopedLogCapture& logs) {
+    std::vector<std::string> messages = logs.messages("brelto_lib::vault");
+    std::sort(messages.begin(), messages.end());
+    return messages;
+  };
+  for (const char* label : {"full", "warm", "reload"}) {
+    SCOPED_TRACE(label);
+    ScopedLogCapture logs;
+    const Entries entries = std::string_view(label) == "reload" ? rescan() : scan();
+    EXPECT_EQ(titles(entries), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(warned(logs), warnings);
+  }
+  EXPECT_EQ(stored().stamps.size(), 3u);
 }
 
 TEST_F(CachedScan, NoteThatCannotBeReadGetsNoStampAndIsTriedAgain) {
-  // Reading /proc/self/mem from its start fails (nothing is mapped at
-  // address 0), although it is a regular file.
-  fs::create_symlink("/proc/self/mem", vault() / "unreadable.md");
+  // Its first 64 KiB end inside the frontmatter, so it is read whole, and
+  // the rest is not UTF-8: no entry can be built. (A link to a file outside
+  // the vault, such as /proc/self/mem, is not walked at all.)
+  std::string unreadable = "---\n";
+  while (unreadable.size() < 70000) unreadable += "pad: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
+  unreadable += "---\ncaf\xFF\n";
+  write_note(vault() / "unreadable.md", unreadable);
   EXPECT_EQ(scan().size(), 3u);
   EXPECT_FALSE(stored().stamps.contains("unreadable.md"));
 
@@ -247,8 +332,7 @@ TEST_F(CachedScan, NoteThatCannotBeReadGetsNoStampAndIsTriedAgain) {
   EXPECT_EQ(stored().stamps.size(), 3u);
 
   // Once it reads, it shows up without any other change.
-  fs::remove(vault() / "unreadable.md");
-  fs::create_symlink("alpha.md", vault() / "unreadable.md");
+  write_note(vault() / "unreadable.md", "# Readable\n");
   EXPECT_EQ(scan().size(), 4u);
 }
 

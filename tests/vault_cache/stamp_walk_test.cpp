@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cache_test_support.hpp"
+#include "paths/name_case.hpp"
 #include "vault/cache/stamp_walk.hpp"
 
 namespace brelto::vault_cache {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedLogCapture;
 using testing::set_modified_ns;
 using testing::write_note;
 
@@ -46,13 +49,28 @@ class StampWalk : public ::testing::Test {
   test_support::TempFolder temp_;
 };
 
-TEST_F(StampWalk, KeysAreLowerCasedAndRelativePathsKeepTheirCase) {
+TEST_F(StampWalk, KeysAreLowerCasedWhereTheVaultFoldsCaseAndRelativePathsKeepTheirCase) {
   write_note(vault() / "Notes" / "Idea.md", "12345");
   write_note(vault() / "notes" / "other.md", "1");
-  const NoteStampTable table = walk();
+  auto folded = walk_vault_stamps(vault(), vault::NameCase::folded);
+  ASSERT_TRUE(folded) << folded.error();
+  const NoteStampTable& table = *folded;
   EXPECT_EQ(keys_of(table), (std::vector<std::string>{"notes/idea.md", "notes/other.md"}));
   EXPECT_EQ(table.at("notes/idea.md").relative_path, "Notes/Idea.md");
   EXPECT_EQ(table.at("notes/idea.md").stamp, (FileStamp{5, 1700000000000000000ULL}));
+}
+
+// The test folder tells letter case apart, as Linux file systems do: every
+// note there is its own key.
+TEST_F(StampWalk, KeysKeepLetterCaseWhereTheVaultTellsItApart) {
+  write_note(vault() / "Notes" / "Idea.md", "12345");
+  write_note(vault() / "notes" / "idea.md", "1");
+  write_note(vault() / "notes" / "IDEA.md", "12");
+  ASSERT_EQ(vault::folder_name_case(vault()), vault::NameCase::exact);
+  const NoteStampTable table = walk();
+  EXPECT_EQ(keys_of(table), (std::vector<std::string>{"Notes/Idea.md", "notes/IDEA.md", "notes/idea.md"}));
+  EXPECT_EQ(relatives_of(table), keys_of(table));
+  EXPECT_EQ(table.at("notes/IDEA.md").stamp.size, 2u);
 }
 
 TEST_F(StampWalk, OnlyMarkdownFilesOutsideDotFolders) {
@@ -68,7 +86,7 @@ TEST_F(StampWalk, OnlyMarkdownFilesOutsideDotFolders) {
   write_note(vault() / "notes.txt", "x");
   write_note(vault() / "md", "x");
   ASSERT_EQ(::mkfifo((vault() / "pipe.md").c_str(), 0644), 0);
-  EXPECT_EQ(keys_of(walk()), (std::vector<std::string>{"a.md", "deep/er/b.md", "essay.markdown", "upper.md"}));
+  EXPECT_EQ(keys_of(walk()), (std::vector<std::string>{"Upper.MD", "a.md", "deep/er/b.md", "essay.markdown"}));
 }
 
 TEST_F(StampWalk, LinkedFoldersAreWalkedOncePerTarget) {
@@ -135,7 +153,9 @@ TEST_F(StampWalk, EqualKeysKeepTheFileMetLater) {
   write_note(vault() / "same.md", "three");
   std::string later;
   for (const auto& item : fs::directory_iterator(vault())) later = item.path().filename().string();
-  const NoteStampTable table = walk();
+  auto folded = walk_vault_stamps(vault(), vault::NameCase::folded);
+  ASSERT_TRUE(folded) << folded.error();
+  const NoteStampTable& table = *folded;
   ASSERT_EQ(keys_of(table), std::vector<std::string>{"same.md"});
   EXPECT_EQ(table.at("same.md").relative_path, later);
   EXPECT_EQ(table.at("same.md").stamp.size, later == "Same.md" ? 3u : 5u);
@@ -165,7 +185,40 @@ TEST_F(StampWalk, StampMapKeepsKeysAndStamps) {
   write_note(vault() / "B.md", "bb", 1700000001);
   write_note(vault() / "a.md", "a", 1700000002);
   EXPECT_EQ(stamp_map(walk()),
-            (StampMap{{"a.md", {1, 1700000002000000000ULL}}, {"b.md", {2, 1700000001000000000ULL}}}));
+            (StampMap{{"B.md", {2, 1700000001000000000ULL}}, {"a.md", {1, 1700000002000000000ULL}}}));
+}
+
+// Links are stamped only when their target stays inside the vault, as the
+// note commands judge paths.
+TEST_F(StampWalk, LinksLeadingOutOfTheVaultAreNotStamped) {
+  write_note(vault() / "notes" / "n.md", "n");
+  write_note(temp_ / "outside-secret.md", "secret");
+  write_note(temp_ / "outside" / "secret.md", "secret");
+  write_note(temp_ / "vault-sibling" / "s.md", "s");
+  fs::create_directory_symlink("../vault/notes", temp_ / "outside" / "back");
+  link("leak.md", "../outside-secret.md");
+  link("out", "../outside");
+  link("abs-out.md", temp_ / "outside" / "secret.md");
+  link("sibling", "../vault-sibling");  // shares the vault's name as a prefix
+  link("notes/up-out.md", "../../outside-secret.md");
+  link("alias.md", "notes/n.md");
+  link("abs-in.md", vault() / "notes" / "n.md");
+  link("round-trip", "../outside/back");  // out and back in again
+  EXPECT_EQ(keys_of(walk()), (std::vector<std::string>{"abs-in.md", "alias.md", "notes/n.md", "round-trip/n.md"}));
+}
+
+TEST_F(StampWalk, NamesThatAreNotUtf8AreLeftOutWithAWarning) {
+  write_note(vault() / "good.md", "g");
+  write_note(vault() / "caf\xFF.md", "bad");
+  write_note(vault() / "bad\xFE" / "inner.md", "inner");
+  write_note(vault() / "pic\xFF.png", "not a note");
+  ScopedLogCapture logs;
+  EXPECT_EQ(keys_of(walk()), std::vector<std::string>{"good.md"});
+  std::vector<std::string> warned = logs.messages("brelto_lib::vault");
+  std::sort(warned.begin(), warned.end());
+  EXPECT_EQ(warned, (std::vector<std::string>{
+                        "Skipping entry whose name is not valid UTF-8: " + vault().string() + "/bad\\xFE",
+                        "Skipping entry whose name is not valid UTF-8: " + vault().string() + "/caf\\xFF.md"}));
 }
 
 }  // namespace

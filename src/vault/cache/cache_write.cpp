@@ -14,6 +14,7 @@
 
 #include "base/text.hpp"
 #include "log/log.hpp"
+#include "paths/name_case.hpp"
 #include "paths/path_forms.hpp"
 #include "vault/cache/cache_bytes.hpp"
 #include "vault/cache/cache_key.hpp"
@@ -36,11 +37,12 @@ std::string display(const fs::path& path) { return vault::path_to_text(path); }
 std::string error_text(int code) { return std::error_code(code, std::system_category()).message(); }
 
 void drop_repeated_keys(std::vector<vault::VaultEntry>& entries, const fs::path& vault) {
+  const vault::NameCase name_case = vault::folder_name_case(vault);
   std::unordered_set<std::string> seen;
   seen.reserve(entries.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!seen.insert(cache_entry_key(entries[i].path, vault)).second) continue;
+    if (!seen.insert(cache_entry_key(entries[i].path, vault, name_case)).second) continue;
     if (kept != i) entries[kept] = std::move(entries[i]);
     ++kept;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Listing a vault through its note cache. Each call walks the vault for
 // stamps and reads the cache file afresh; nothing is kept in memory between
-// calls. Any number of scans may run at once, in this process or others:
+// calls (but the vault's name rule, paths/name_case.hpp). A name the walks
+// refuse is reported once per call. Any number of scans may run at once, in this process or others:
 // the cache writer's lock and fingerprint check keep a slower scan from
 // overwriting a newer cache.
 
@@ -32,6 +33,6 @@ Result<std::vector<vault::VaultEntry>> rescan_vault_cache(const std::filesystem:
 // entry. A note whose entry could not be built gets none, so the next warm
 // scan tries it again instead of hiding it until its stamp changes.
 StampMap stamps_of_listed_notes(const NoteStampTable& table, const std::vector<vault::VaultEntry>& entries,
-                                const std::filesystem::path& vault);
+                                const std::filesystem::path& vault, vault::NameCase name_case);
 
 }  // namespace brelto::vault_cache

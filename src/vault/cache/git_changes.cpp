@@ -8,7 +8,7 @@
 namespace brelto::vault_cache {
 
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
-                                            const NoteStampTable& table) {
+                                            const NoteStampTable& table, vault::NameCase name_case) {
   const std::string text = vault::utf8_lossy(output);
   std::set<std::string> keys;
   std::string_view rest = text;
@@ -27,13 +27,14 @@ std::set<std::string> parse_git_status_keys(std::string_view output, const git::
     if (field.front() == 'R' || field.front() == 'C') skip_next = true;
     auto relative = git::git_path_to_vault_relative(location, field.substr(3));
     if (!relative) continue;
-    std::string key = note_key(*relative);
+    std::string key = note_key(*relative, name_case);
     if (table.contains(key)) keys.insert(std::move(key));
   }
   return keys;
 }
 
-std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table) {
+std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
+                                             vault::NameCase name_case) {
   auto location = git::resolve_git_vault_prefix(vault);
   if (!location || !*location) return {};
   auto command = git::git_command_in((*location)->top);
@@ -51,7 +52,7 @@ std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault,
   launch.env_changes.emplace_back("GIT_OPTIONAL_LOCKS", "0");
   auto run = platform::run_to_completion(launch);
   if (!run || !run->status.success()) return {};
-  return parse_git_status_keys(run->stdout_text, **location, table);
+  return parse_git_status_keys(run->stdout_text, **location, table, name_case);
 }
 
 }  // namespace brelto::vault_cache

@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "paths/name_case.hpp"
 #include "paths/path_key.hpp"
 #include "vault/cache/cache_key.hpp"
 #include "vault/cache/vault_folder_check.hpp"
 #include "vault/entries/file_kind.hpp"
+#include "vault/scan/walk_rules.hpp"
 
 namespace brelto::vault_cache {
 
@@ -89,6 +91,8 @@ bool list_folder(const fs::path& folder, FolderId& id, std::vector<Child>& child
         break;
       default: continue;  // FIFOs, sockets, devices
     }
+    if (child.kind == ChildKind::folder && is_dot_name(name)) continue;
+    if (!vault::listable_name(folder, name)) continue;
     child.name.assign(name);
     children.push_back(std::move(child));
   }
@@ -101,11 +105,20 @@ std::optional<std::string> canonical_text(const fs::path& path) {
   return std::string(resolved.get());
 }
 
+// What one walk carries down: where the vault ends, how its names compare,
+// and what it has found.
+struct StampWalkState {
+  const fs::path& root;
+  vault::VaultBounds bounds;
+  vault::NameCase name_case;
+  VisitedFolders& visited;
+  NoteStampTable& table;
+};
+
 // `ancestors` holds the folders from the walk's start down to `folder`'s
 // parent. Real folders already on it (a bind mount of an ancestor) are not
 // entered again; links are governed by the visited set alone.
-void walk_folder(const fs::path& root, const fs::path& folder, bool through_link, VisitedFolders& visited,
-                 NoteStampTable& table, std::vector<FolderId>& ancestors) {
+void walk_folder(StampWalkState& walk, const fs::path& folder, bool through_link, std::vector<FolderId>& ancestors) {
   std::vector<Child> children;
   FolderId id;
   if (!list_folder(folder, id, children)) return;
@@ -119,20 +132,22 @@ void walk_folder(const fs::path& root, const fs::path& folder, bool through_link
     const fs::path path = folder / child.name;
     switch (child.kind) {
       case ChildKind::file:
-        record_note_stamp(table, root, path, child.name, child.metadata);
+        record_note_stamp(walk.table, walk.root, path, child.name, child.metadata, walk.name_case);
         break;
       case ChildKind::folder:
-        if (!is_dot_name(child.name)) walk_folder(root, path, false, visited, table, ancestors);
+        walk_folder(walk, path, false, ancestors);
         break;
       case ChildKind::link: {
+        // Only links that stay inside the vault count, as for the note commands.
+        auto canonical = walk.bounds.resolve_link(path);
+        if (!canonical) break;
         struct stat target {};
         if (::stat(path.c_str(), &target) != 0) break;
         if (S_ISDIR(target.st_mode)) {
-          auto canonical = canonical_text(path);
-          if (!canonical || !visited.insert(std::move(*canonical)).second) break;
-          walk_folder(root, path, true, visited, table, ancestors);
+          if (!walk.visited.insert(std::move(*canonical)).second) break;
+          walk_folder(walk, path, true, ancestors);
         } else if (S_ISREG(target.st_mode)) {
-          record_note_stamp(table, root, path, child.name, metadata_of(target));
+          record_note_stamp(walk.table, walk.root, path, child.name, metadata_of(target), walk.name_case);
         }
         break;
       }
@@ -144,7 +159,7 @@ void walk_folder(const fs::path& root, const fs::path& folder, bool through_link
 }  // namespace
 
 void record_note_stamp(NoteStampTable& table, const fs::path& root, const fs::path& file, std::string_view name,
-                       const StampMetadata& metadata) {
+                       const StampMetadata& metadata, vault::NameCase name_case) {
   if (is_dot_name(name)) return;
   if (vault::file_kind_for_path(file) != vault::file_kind::markdown) return;
   auto relative = vault::vault_relative_path(root, file);
@@ -152,23 +167,28 @@ void record_note_stamp(NoteStampTable& table, const fs::path& root, const fs::pa
   if (metadata.mtime_seconds < 0) return;
   const FileStamp stamp{metadata.size, static_cast<std::uint64_t>(metadata.mtime_seconds) * 1000000000ULL +
                                            static_cast<std::uint64_t>(metadata.mtime_nanoseconds)};
-  std::string key = note_key(*relative);
+  std::string key = note_key(*relative, name_case);
   table.insert_or_assign(std::move(key), NoteStampItem{std::move(*relative), stamp});
 }
 
-void walk_stamp_folder(const fs::path& root, const fs::path& folder, VisitedFolders& visited,
-                       NoteStampTable& table) {
+void walk_stamp_folder(const fs::path& root, const fs::path& folder, vault::NameCase name_case,
+                       VisitedFolders& visited, NoteStampTable& table) {
+  StampWalkState walk{root, vault::VaultBounds(root), name_case, visited, table};
   std::vector<FolderId> ancestors;
-  walk_folder(root, folder, false, visited, table, ancestors);
+  walk_folder(walk, folder, false, ancestors);
 }
 
-Result<NoteStampTable> walk_vault_stamps(const fs::path& vault) {
+Result<NoteStampTable> walk_vault_stamps(const fs::path& vault, vault::NameCase name_case) {
   if (auto checked = check_vault_folder(vault); !checked) return tl::unexpected(checked.error());
   VisitedFolders visited;
   if (auto canonical = canonical_text(vault)) visited.insert(std::move(*canonical));
   NoteStampTable table;
-  walk_stamp_folder(vault, vault, visited, table);
+  walk_stamp_folder(vault, vault, name_case, visited, table);
   return table;
+}
+
+Result<NoteStampTable> walk_vault_stamps(const fs::path& vault) {
+  return walk_vault_stamps(vault, vault::folder_name_case(vault));
 }
 
 StampMap stamp_map(const NoteStampTable& table) {

@@ -4,7 +4,9 @@
 // opened). Depth first, each folder's entries in listing order.
 //
 // - Dot-named files and real folders are passed over; a link is followed
-//   whatever its name.
+//   whatever its name, but only when its target, links resolved, lies
+//   inside the vault (vault/scan/walk_rules.hpp); names that are not UTF-8
+//   are passed over with a warning.
 // - A linked folder is walked once per canonical path (the visited set,
 //   seeded with the vault's own canonical path), so link cycles end.
 // - Only regular files are stamped (a FIFO or device named *.md is not a
@@ -22,6 +24,7 @@
 #include <unordered_set>
 
 #include "base/result.hpp"
+#include "paths/name_case.hpp"
 #include "vault/cache/cache_record.hpp"
 
 namespace brelto::vault_cache {
@@ -45,19 +48,22 @@ struct StampMetadata {
   std::int64_t mtime_nanoseconds = 0;  // 0..999,999,999
 };
 
-// Records one file under its note key (a later file with the same key
-// replaces the earlier one). Skipped: dot-named files, kinds other than
-// markdown, paths outside the root, times before 1970.
+// Records one file under its note key by the vault's name rule (a later
+// file with the same key replaces the earlier one). Skipped: dot-named
+// files, kinds other than markdown, paths outside the root, times before
+// 1970.
 void record_note_stamp(NoteStampTable& table, const std::filesystem::path& root, const std::filesystem::path& file,
-                       std::string_view name, const StampMetadata& metadata);
+                       std::string_view name, const StampMetadata& metadata, vault::NameCase name_case);
 
 // Walks `folder` (below `root`) into the table. Never fails: what cannot be
 // read is skipped.
 void walk_stamp_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
-                       VisitedFolders& visited, NoteStampTable& table);
+                       vault::NameCase name_case, VisitedFolders& visited, NoteStampTable& table);
 
-// The folder check, then the walk from the vault folder.
+// The folder check, then the walk from the vault folder, with the vault's
+// own name rule (`folder_name_case`) unless one is given.
 Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault);
+Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault, vault::NameCase name_case);
 
 // The table reduced to note key → stamp.
 StampMap stamp_map(const NoteStampTable& table);

@@ -7,6 +7,7 @@
 #include "paths/path_key.hpp"
 #include "vault/entries/path_text.hpp"
 #include "vault/entries/unicode_case.hpp"
+#include "vault/scan/walk_rules.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -20,7 +21,7 @@ struct Sortable {
 
 // `on_descent` holds the canonical paths of the folders from the top of the
 // listing down to `folder`, so a link back to one of them ends there.
-std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vault_root,
+std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vault_root, const VaultBounds& bounds,
                                      std::set<fs::path>& on_descent) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -32,8 +33,11 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
     const fs::path& entry = it->path();
     std::error_code status_ec;
     if (!fs::is_directory(fs::status(entry, status_ec)) || status_ec) continue;
-    std::string name = path_text(entry.filename());
+    std::string name = entry.filename().native();
     if (!name.empty() && name.front() == '.') continue;
+    std::error_code link_ec;
+    if (it->is_symlink(link_ec) && !bounds.link_stays_inside(entry)) continue;
+    if (!listable_name(folder, name)) continue;
 
     FolderNode node;
     auto relative = vault_relative_path(vault_root, entry);
@@ -43,7 +47,7 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
     std::error_code canonical_ec;
     fs::path canonical = fs::canonical(entry, canonical_ec);
     if (!canonical_ec && on_descent.insert(canonical).second) {
-      node.children = list_folders(entry, vault_root, on_descent);
+      node.children = list_folders(entry, vault_root, bounds, on_descent);
       on_descent.erase(canonical);
     }
     found.push_back({unicode_lowercase(node.name), std::move(node)});
@@ -63,7 +67,8 @@ std::vector<FolderNode> list_folder_tree(const std::filesystem::path& folder, co
   std::error_code ec;
   fs::path canonical = fs::canonical(folder, ec);
   if (!ec) on_descent.insert(canonical);
-  return list_folders(folder, vault_root, on_descent);
+  const VaultBounds bounds(vault_root);
+  return list_folders(folder, vault_root, bounds, on_descent);
 }
 
 }  // namespace brelto::vault

@@ -22,8 +22,10 @@ struct IndexNoteFile {
   bool operator==(const IndexNoteFile&) const = default;
 };
 
-// Notes named `*.md` (exactly) below the vault, links not followed, nothing
-// below a dot folder and no dot file, in walk order, after the git-ignore
+// Notes named `*.md` (exactly) below the vault, links not followed (a link
+// to a note inside the vault counts as that note, one leading out of the
+// vault is left out), nothing below a dot folder and no dot file, no name
+// that is not UTF-8, in walk order, after the git-ignore
 // filter (`collect_index_paths`) when `hide_git_ignored` is set. Only paths
 // that lead to a regular file are kept. Never fails.
 std::vector<IndexNoteFile> scan_notes_for_index(const std::filesystem::path& vault, bool hide_git_ignored);

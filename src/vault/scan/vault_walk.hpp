@@ -7,7 +7,9 @@
 //   a name is not entered (`.git`, `.brelto`, `.brelto-rename-txn`, ...).
 //   The vault folder itself is walked whatever its name.
 // - What cannot be read (a folder that cannot be listed, a link that leads
-//   nowhere) is dropped without a message.
+//   nowhere) is dropped without a message, and so is a link whose target,
+//   links resolved, lies outside the vault folder (walk_rules.hpp).
+// - An entry whose name is not valid UTF-8 is dropped with a warning.
 // - A folder that is already on the path from the vault folder down to it
 //   (by device and inode) is not entered again, so links back to an
 //   ancestor, or to the vault folder, end there.
@@ -22,7 +24,7 @@ enum class WalkLinks {
   // counts as that file. Only regular files are visited.
   follow,
   // Links are not followed: every entry that is not a folder is visited
-  // (files, links of any kind, other special files).
+  // (files, links that stay inside the vault, other special files).
   ignore,
 };
 

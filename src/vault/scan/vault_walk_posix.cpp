@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vault/scan/vault_walk.hpp"
+#include "vault/scan/walk_rules.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -34,7 +35,8 @@ struct Frame {
 };
 
 // The entry's kind as the walk sees it; false when it is dropped.
-bool classify(int folder_fd, const dirent& entry, WalkLinks links, Child& child) {
+bool classify(const std::filesystem::path& folder, int folder_fd, const dirent& entry, WalkLinks links,
+              const VaultBounds& bounds, Child& child) {
   const int flags = links == WalkLinks::follow ? 0 : AT_SYMLINK_NOFOLLOW;
   // A plain file needs no metadata to be told apart: links and unknown types
   // do, and folders for their identity.
@@ -42,6 +44,13 @@ bool classify(int folder_fd, const dirent& entry, WalkLinks links, Child& child)
     child.is_folder = false;
     return true;
   }
+  bool is_link = entry.d_type == DT_LNK;
+  if (entry.d_type == DT_UNKNOWN) {
+    struct stat own {};
+    if (::fstatat(folder_fd, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    is_link = S_ISLNK(own.st_mode);
+  }
+  if (is_link && !bounds.link_stays_inside(folder / entry.d_name)) return false;
   if (links == WalkLinks::ignore && entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) {
     child.is_folder = false;
     return true;
@@ -59,7 +68,7 @@ bool classify(int folder_fd, const dirent& entry, WalkLinks links, Child& child)
 
 // The entries of one folder that the walk keeps, in listing order; empty
 // when the folder cannot be listed.
-std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks links) {
+std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks links, const VaultBounds& bounds) {
   std::vector<Child> children;
   DIR* stream = ::opendir(folder.c_str());
   if (stream == nullptr) return children;
@@ -67,7 +76,8 @@ std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks li
   while (const dirent* entry = ::readdir(stream)) {
     if (entry->d_name[0] == '.') continue;  // also "." and ".."
     Child child;
-    if (!classify(folder_fd, *entry, links, child)) continue;
+    if (!classify(folder, folder_fd, *entry, links, bounds, child)) continue;
+    if (!listable_name(folder, entry->d_name)) continue;
     child.name = entry->d_name;
     children.push_back(std::move(child));
   }
@@ -82,8 +92,9 @@ void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
   struct stat info {};
   if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
 
+  const VaultBounds bounds(root);
   std::vector<Frame> stack;
-  stack.push_back(Frame{root, FolderId{info.st_dev, info.st_ino}, list_folder(root, links)});
+  stack.push_back(Frame{root, FolderId{info.st_dev, info.st_ino}, list_folder(root, links, bounds)});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.children.size()) {
@@ -100,7 +111,7 @@ void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
     for (const Frame& ancestor : stack) on_path = on_path || ancestor.id == child.id;
     if (on_path) continue;
     const FolderId id = child.id;
-    std::vector<Child> grandchildren = list_folder(path, links);
+    std::vector<Child> grandchildren = list_folder(path, links, bounds);
     // `frame` and `child` may move with the stack from here on.
     stack.push_back(Frame{std::move(path), id, std::move(grandchildren)});
   }

@@ -1,8 +1,14 @@
 #include "paths/path_key.hpp"
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "paths/name_case.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -69,6 +75,57 @@ TEST(PathKey, VaultRelativePath) {
     ASSERT_FALSE(relative.has_value()) << c.file;
     EXPECT_EQ(relative.error(), c.expected);
   }
+}
+
+// The test folders live on a file system that tells letter case apart; a
+// hard link under the swapped name stands in for a folder that folds it
+// (the probe cannot tell the two apart, which is the point).
+TEST(NameCase, ProbedFromANameInTheFolderThenFromTheFolderOwnName) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder root{"brelto-name-case"};
+  struct Case {
+    const char* label;
+    std::vector<const char*> files;      // created in the folder
+    std::vector<const char*> hard_links;  // to the first file
+    std::optional<NameCase> expected;
+  };
+  const Case cases[] = {
+      {"a note", {"Note.md"}, {}, NameCase::exact},
+      {"two notes of one name in two cases", {"Case.md", "case.md"}, {}, NameCase::exact},
+      {"the swapped name is the same file", {"Probe.md"}, {"pROBE.MD"}, NameCase::folded},
+      // No name with a letter in the folder: its own name decides.
+      {"digits only", {"2024", "01.2"}, {}, NameCase::exact},
+      {"empty", {}, {}, NameCase::exact},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path folder = root / ("vault" + std::to_string(index++));
+    fs::create_directories(folder);
+    for (const char* name : c.files) test_support::write_text_file(folder / name, "x");
+    for (const char* name : c.hard_links) fs::create_hard_link(folder / c.files.front(), folder / name);
+    EXPECT_EQ(probe_name_case(folder), c.expected);
+    EXPECT_EQ(folder_name_case(folder), c.expected.value_or(NameCase::exact));
+  }
+  EXPECT_EQ(probe_name_case(root / "missing"), std::nullopt);
+  EXPECT_EQ(folder_name_case(root / "missing"), NameCase::exact);
+}
+
+TEST(NameCase, RememberedPerCanonicalFolder) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder root{"brelto-name-case"};
+  const fs::path vault = root / "vault";
+  test_support::write_text_file(vault / "Probe.md", "x");
+  fs::create_hard_link(vault / "Probe.md", vault / "pROBE.MD");
+  fs::create_directory_symlink(vault, root / "vault-link");
+  EXPECT_EQ(folder_name_case(root / "vault-link"), NameCase::folded);
+
+  // Decided once: the probe now finds otherwise, the remembered rule stays,
+  // under every spelling of the folder.
+  fs::remove(vault / "pROBE.MD");
+  EXPECT_EQ(probe_name_case(vault), NameCase::exact);
+  EXPECT_EQ(folder_name_case(vault), NameCase::folded);
+  EXPECT_EQ(folder_name_case(root / "vault" / "."), NameCase::folded);
 }
 
 }  // namespace

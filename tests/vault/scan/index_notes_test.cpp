@@ -50,6 +50,29 @@ TEST(IndexNotes, KeepsMdNotesOutsideDotFoldersWithoutFollowingLinks) {
   EXPECT_EQ(b->size, 4u);
 }
 
+// What a note command would refuse or could not open is not indexed.
+TEST(IndexNotes, LinksLeadingOutOfTheVaultAndNamesThatAreNotUtf8AreLeftOut) {
+  test_support::TempFolder root{"brelto-index-notes"};
+  const fs::path v = root.path() / "vault";
+  write_file(v / "top.md", "top");
+  write_file(root.path() / "outside-secret.md", "secret");
+  write_file(root.path() / "vault2" / "n.md", "sibling");
+  link(v / "leak.md", "../outside-secret.md");
+  link(v / "abs-leak.md", root.path() / "outside-secret.md");
+  link(v / "sibling.md", "../vault2/n.md");
+  link(v / "sub" / "up.md", "../../outside-secret.md");
+  link(v / "sub" / "alias.md", "../top.md");
+  write_file(v / "caf\xFF.md", "bad name");
+  write_file(v / "bad\xFE" / "inner.md", "inner");
+  testing::ScopedLogCapture logs;
+
+  std::vector<std::string> kept;
+  for (const auto& note : scan_notes_for_index(v, false)) kept.push_back(note.path.lexically_relative(v).string());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"sub/alias.md", "top.md"}));
+  EXPECT_EQ(logs.messages("brelto_lib::vault").size(), 2u);
+}
+
 // A folder outside any git work tree has nothing ignored, and no rename is
 // pending without a rename transaction folder.
 TEST(IndexNotes, OutsideGitNothingIsFilteredOrRecovered) {

@@ -82,6 +82,26 @@ TEST_F(VaultFiles, WithNoFlagNothingIsWalkedButTheVaultMustStillExist) {
             "Vault path does not exist or is not a directory: " + (vault_ / "notes.txt").string());
 }
 
+TEST(VaultFilesBounds, LinksLeadingOutOfTheVaultAndNamesThatAreNotUtf8AreLeftOut) {
+  test_support::TempFolder root{"brelto-vault-files"};
+  const fs::path v = root / "vault";
+  write_file(v / "docs" / "kept.pdf", "%PDF");
+  write_file(root / "outside" / "secret.pdf", "%PDF");
+  write_file(root / "outside" / "shot.png", "\x89PNG");
+  link(v / "leak.pdf", "../outside/secret.pdf");
+  link(v / "elsewhere", "../outside");
+  link(v / "alias.pdf", "docs/kept.pdf");
+  write_file(v / "caf\xFF.png", "\x89PNG");
+  testing::ScopedLogCapture logs;
+  auto files = collect_vault_files(v, {.pdf = true, .image = true, .other = true});
+  ASSERT_TRUE(files) << files.error();
+  std::vector<std::string> paths;
+  for (const auto& entry : *files) paths.push_back(fs::path(entry.path).lexically_relative(v).string());
+  EXPECT_EQ(paths, (std::vector<std::string>{"alias.pdf", "docs/kept.pdf"}));
+  EXPECT_EQ(logs.messages("brelto_lib::vault"),
+            std::vector<std::string>{"Skipping entry whose name is not valid UTF-8: " + v.string() + "/caf\\xFF.png"});
+}
+
 TEST(SortVaultFiles, ByLowerCasedPathThenByThePathItself) {
   std::vector<VaultEntry> entries;
   for (const char* path : {"b/beta.pdf", "b/Alpha.pdf", "b/alpha2.pdf", "b/alpha.pdf", "B/alpha.pdf",

@@ -16,6 +16,7 @@
 #include "vault/entries/note_entry.hpp"
 #include "vault/scan/vault_scan.hpp"
 #include "vault/scan/vault_walk.hpp"
+#include "vault/scan/walk_rules.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -130,9 +131,6 @@ class VaultScan : public ::testing::Test {
     long_note.outgoing_links = {"Far"};
     long_note.properties = {{"pad", PropertyValue("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")}};
     expected.push_back(long_note);
-    VaultEntry echo = plain("linked/e.md", "Echo");
-    echo.has_h1 = true;
-    expected.push_back(echo);
     // Only names count: a dot folder reached under a plain name is walked.
     VaultEntry c = plain("hidden-link/c.md", "C");
     c.has_h1 = true;
@@ -192,7 +190,6 @@ TEST_F(VaultScan, EachListedNoteReadInFullGetsTheFullEntry) {
   add("notes/sub/b.md", "Just text, no frontmatter.", 4);
   add("alias.md", "Just text, no frontmatter.", 4);
   add("unclosed.md", "title: x no end", 4);
-  add("linked/e.md", "", 1);
   add("hidden-link/c.md", "", 1);
 
   for (const auto& [path, entry] : expected) {
@@ -237,9 +234,118 @@ TEST_F(VaultScan, TheWalkVisitsEachFileOnceEvenThroughLinksToAncestors) {
   std::sort(visited.begin(), visited.end());
   const std::vector<std::string> expected{
       "Upper.MD",       "alias.md",         "attachments/doc.pdf", "attachments/pic.png", "bad-utf8.md",
-      "essay.markdown", "hidden-link/c.md", "linked/e.md",         "long-bad.md",         "long.md",
-      "notes/a.md",     "notes/sub/b.md",   "notes/todo.txt",      "unclosed.md"};
+      "essay.markdown", "hidden-link/c.md", "long-bad.md",         "long.md",             "notes/a.md",
+      "notes/sub/b.md", "notes/todo.txt",   "unclosed.md"};
   EXPECT_EQ(visited, expected);
+}
+
+std::vector<std::string> walked(const fs::path& vault, WalkLinks links) {
+  std::vector<std::string> visited;
+  walk_vault_files(vault, links,
+                   [&](const fs::path& file) { visited.push_back(file.lexically_relative(vault).string()); });
+  std::sort(visited.begin(), visited.end());
+  return visited;
+}
+
+// What the note commands refuse ("Path must stay inside the active vault":
+// the canonical form leaves the vault) the walk does not visit either.
+TEST(VaultWalkBounds, LinksCountOnlyWhenTheirTargetStaysInsideTheVault) {
+  test_support::TempFolder root{"brelto-walk-bounds"};
+  const fs::path v = root / "vault";
+  write_file(v / "notes" / "n.md", "# N\n");
+  write_file(root / "outside-secret.md", "secret\n");
+  write_file(root / "outside" / "secret.md", "secret\n");
+  write_file(root / "vault-sibling" / "n.md", "sibling\n");
+  link(root / "outside" / "back", "../vault/notes");
+  struct Case {
+    const char* link;
+    fs::path target;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"leak.md", "../outside-secret.md", false},
+      {"out-folder", "../outside", false},
+      {"abs-out.md", root / "outside" / "secret.md", false},
+      {"sibling", "../vault-sibling", false},  // shares the vault's name as a prefix
+      {"sibling.md", "../vault-sibling/n.md", false},
+      {"nowhere.md", "missing.md", false},
+      {"notes/up-out.md", "../../outside-secret.md", false},
+      {"alias.md", "notes/n.md", true},
+      {"abs-in.md", v / "notes" / "n.md", true},
+      {"mirror", "notes", true},
+      {"round-trip", "../outside/back", true},  // out and back in again
+  };
+  for (const auto& c : cases) link(v / c.link, c.target);
+
+  std::vector<std::string> followed{"notes/n.md"};
+  std::vector<std::string> unfollowed{"notes/n.md"};
+  for (const auto& c : cases) {
+    if (!c.kept) continue;
+    const bool folder = fs::is_directory(v / c.link);
+    followed.push_back(folder ? std::string(c.link) + "/n.md" : c.link);
+    unfollowed.push_back(c.link);
+  }
+  std::sort(followed.begin(), followed.end());
+  std::sort(unfollowed.begin(), unfollowed.end());
+  EXPECT_EQ(walked(v, WalkLinks::follow), followed);
+  EXPECT_EQ(walked(v, WalkLinks::ignore), unfollowed);
+  // The same through a link to the vault folder.
+  link(root / "vault-link", "vault");
+  EXPECT_EQ(walked(root / "vault-link", WalkLinks::follow), followed);
+
+  // Nothing outside reaches a scan's entries.
+  auto scanned = scan_vault_entries(v);
+  ASSERT_TRUE(scanned) << scanned.error();
+  for (const auto& entry : *scanned) EXPECT_EQ(entry.path.find("secret"), std::string::npos) << entry.path;
+  EXPECT_EQ(scanned->size(), 5u);
+}
+
+TEST(VaultWalkNames, NamesThatAreNotUtf8AreLeftOutWithOneWarningPerScan) {
+  test_support::TempFolder root{"brelto-walk-names"};
+  const fs::path v = root.path();
+  write_file(v / "good.md", "# Good\n");
+  write_file(v / "caf\xC3\xA9.md", "# Cafe\n");
+  write_file(v / "caf\xFF.md", "# Bad file\n");
+  write_file(v / "bad\xFE" / "inner.md", "# Inner\n");
+  write_file(v / "Latin\xE9.png", "\x89PNG");
+  const std::vector<std::string> kept{"caf\xC3\xA9.md", "good.md"};
+  const std::vector<std::string> warnings{
+      "Skipping entry whose name is not valid UTF-8: " + v.string() + "/Latin\\xE9.png",
+      "Skipping entry whose name is not valid UTF-8: " + v.string() + "/bad\\xFE",
+      "Skipping entry whose name is not valid UTF-8: " + v.string() + "/caf\\xFF.md",
+  };
+  auto warned = [](ScopedLogCapture& logs) {
+    std::vector<std::string> messages;
+    for (const auto& record : logs.take()) {
+      EXPECT_EQ(record.level, log::Level::Warn);
+      EXPECT_EQ(record.target, "brelto_lib::vault");
+      messages.push_back(record.message);
+    }
+    std::sort(messages.begin(), messages.end());
+    return messages;
+  };
+
+  ScopedLogCapture logs;
+  for (const WalkLinks links : {WalkLinks::follow, WalkLinks::ignore}) {
+    EXPECT_EQ(walked(v, links), kept);
+    EXPECT_EQ(warned(logs), warnings);
+  }
+  // Two walks of one scan: each name is reported once.
+  {
+    const ScanWarnings one_scan;
+    const ScanWarnings nested;
+    EXPECT_EQ(walked(v, WalkLinks::follow), kept);
+    EXPECT_EQ(walked(v, WalkLinks::ignore), kept);
+    EXPECT_EQ(warned(logs), warnings);
+  }
+  // The next scan reports them again.
+  {
+    const ScanWarnings next_scan;
+    auto scanned = scan_vault_entries(v);
+    ASSERT_TRUE(scanned) << scanned.error();
+    ASSERT_EQ(scanned->size(), 2u);
+    EXPECT_EQ(warned(logs), warnings);
+  }
 }
 
 TEST(SortScannedEntries, NewestFirstTiesKeepTheirOrderUnsetLast) {
