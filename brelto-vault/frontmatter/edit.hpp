@@ -1,6 +1,7 @@
 #pragma once
-// Setting or removing one key of a note's frontmatter block, line by line:
-// every other line of the block stays byte for byte as it was.
+// Setting or removing one top-level key of a note's frontmatter block: the
+// lines the key's entry occupies are replaced or removed, every other byte
+// of the note stays as it was.
 
 #include <optional>
 #include <string>
@@ -11,11 +12,14 @@
 
 namespace brelto::vault {
 
-// Sets `key` to `value`, or removes it when `value` is none or null. Lines
-// whose key equals `key` (`frontmatter_keys_equal`) are replaced together
-// with their indented value lines; a missing key is appended; a note without
-// frontmatter gets a new LF block in front. Fails with "Malformed
-// frontmatter: no closing ---" for an unclosed block.
+// Sets `key` to `value`, or removes it when `value` is none or null. The
+// block's top-level entries are found by the YAML parser (a block it
+// refuses by a cautious line rule); an entry whose key equals `key`
+// (`frontmatter_keys_equal`) is replaced with its whole value, a key written
+// twice keeps its first place and one entry, a missing key is appended, and
+// a note without frontmatter gets a new LF block in front (after a
+// byte-order mark). Removing an absent key gives the text unchanged. Fails
+// with "Malformed frontmatter: no closing ---" for an unclosed block.
 Result<std::string> edit_frontmatter_key(std::string_view text, std::string_view key,
                                          const std::optional<FrontmatterValue>& value);
 

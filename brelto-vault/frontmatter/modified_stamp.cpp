@@ -2,6 +2,7 @@
 
 #include "frontmatter/edit.hpp"
 #include "frontmatter/file_edit.hpp"
+#include "frontmatter/split.hpp"
 #include "frontmatter/text_lines.hpp"
 #include "note_file/local_time.hpp"
 #include "note_file/note_read.hpp"
@@ -47,16 +48,17 @@ std::vector<std::string_view> lines_without_modified(std::string_view frontmatte
 
 std::string note_compare_form(std::string_view text) {
   std::string lf = crlf_to_lf(text);
-  if (!lf.starts_with("---\n")) return lf;
-  const std::size_t close = lf.find("\n---", 4);
-  if (close == std::string::npos) return lf;
-  const std::vector<std::string_view> kept = lines_without_modified(std::string_view(lf).substr(4, close - 4));
-  std::string out = "---\n";
+  const FrontmatterSplit split = split_frontmatter(lf);
+  const auto* found = std::get_if<frontmatter_split::Found>(&split);
+  if (found == nullptr) return lf;
+  const auto yaml_begin = static_cast<std::size_t>(found->yaml.data() - lf.data());
+  const std::vector<std::string_view> kept = lines_without_modified(found->yaml);
+  std::string out = lf.substr(0, yaml_begin);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (i > 0) out += '\n';
     out += kept[i];
   }
-  out.append(lf, close);
+  out.append(lf, yaml_begin + found->yaml.size());
   return out;
 }
 

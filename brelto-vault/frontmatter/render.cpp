@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "frontmatter/scalar_forms.hpp"
 
@@ -26,22 +25,17 @@ bool plain_key_character(char c) {
 std::string render_number(double value) {
   if (std::isnan(value)) return ".nan";
   if (std::isinf(value)) return value > 0 ? ".inf" : "-.inf";
+  // The largest double has 309 digits; 5e-324 needs about 330 places.
+  char buffer[400];
   if (value == std::trunc(value)) {
-    // 2^63 is exact in a double; everything from there on saturates.
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    std::int64_t whole = 0;
-    if (value >= kTwoTo63) {
-      whole = std::numeric_limits<std::int64_t>::max();
-    } else if (value < -kTwoTo63) {
-      whole = std::numeric_limits<std::int64_t>::min();
-    } else {
-      whole = static_cast<std::int64_t>(value);
-    }
-    return std::to_string(whole);
+    // A whole number is written with all its digits, exactly the value the
+    // double holds (2^64 is 18446744073709551616); negative zero gives 0.
+    if (value == 0) return "0";
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return std::string(buffer, result.ptr);
   }
   // Shortest digits that read back exactly, positional notation. A value
-  // with a fraction is below 2^53, or tiny: 5e-324 needs about 330 places.
-  char buffer[400];
+  // with a fraction is below 2^53, or tiny.
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }

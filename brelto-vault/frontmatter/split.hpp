@@ -1,12 +1,18 @@
 #pragma once
-// Finding a note's frontmatter block: the YAML between a fence line of three
-// dashes at the very start and the next line that begins with three dashes.
+// Finding a note's frontmatter block. One fence rule for every reader and
+// writer: a fence is a line of three dashes, trailing white space allowed;
+// the opening one is the first line (after a byte-order mark, if any) and
+// the block closes at the next fence line.
 
 #include <optional>
 #include <string_view>
 #include <variant>
 
 namespace brelto::vault {
+
+// The UTF-8 byte-order mark a note may start with; a block follows it and
+// edits keep it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 namespace frontmatter_split {
 // The text does not open with a fence line.
@@ -17,7 +23,8 @@ struct Unclosed {
   std::string_view newline;
 };
 // `yaml` lies between the fences (without the newline ending its last line);
-// `body` follows the closing three dashes (normally starting with a newline).
+// `body` follows the closing three dashes (the rest of that line, normally
+// just its newline, then the note's text).
 struct Found {
   std::string_view yaml;
   std::string_view body;
@@ -29,14 +36,13 @@ struct Found {
 using FrontmatterSplit =
     std::variant<frontmatter_split::NoBlock, frontmatter_split::Unclosed, frontmatter_split::Found>;
 
-// The opening line is exactly `---` LF or `---` CR LF; the block closes at the
-// first newline (the same kind) followed by `---`.
+// Lines end at LF (a CR before it belongs to the line end). The opening
+// fence must end with its line end; `newline` is that line end (CR LF or
+// LF). Any later fence line closes the block, whatever its line end.
 FrontmatterSplit split_frontmatter(std::string_view text);
 
-// The body after a frontmatter block by the looser reading rule (any text
-// starting with `---`, closed at the first LF `---`), leading white space
-// removed; none when there is no such block (callers then use the whole
-// text).
+// The body after a closed frontmatter block, leading white space removed;
+// none when there is no closed block (callers then use the whole text).
 std::optional<std::string_view> note_body(std::string_view text);
 
 }  // namespace brelto::vault

@@ -3,8 +3,9 @@
 // parts. The selector picks the kind of value.
 //
 // A set key is found again by the YAML reader with the value written, a
-// second identical edit changes nothing, and a removal leaves no line of
-// the key.
+// second identical edit changes nothing, and a removal leaves no top-level
+// entry of the key; for a block the YAML parser reads, the edit keeps it
+// readable or is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "base/text.hpp"
 #include "frontmatter/edit.hpp"
+#include "frontmatter/entry_spans.hpp"
 #include "frontmatter/keys.hpp"
 #include "frontmatter/render.hpp"
 #include "frontmatter/split.hpp"
@@ -114,6 +116,27 @@ void check_read_back(std::string_view key, const vault::FrontmatterValue& value)
   BRELTO_FUZZ_CHECK(*found == *expected);
 }
 
+// The value set in a block the parser reads is the one the reader finds,
+// when the reader takes the edited block at all (its limits on nesting and
+// aliases, a key that is a list, are not the parser's).
+void check_value_in(std::string_view note, std::string_view key, const vault::FrontmatterValue& value) {
+  const auto expected = expected_yaml(value);
+  if (!expected || !all_utf8(key, value) || vault::render_frontmatter_key(key).size() > 1000) return;
+  const vault::NoteFrontmatter read = vault::read_note_frontmatter(note);
+  if (!read.data || !read.data->is_mapping()) return;
+  const vault::YamlValue* found = read.data->find(key);
+  BRELTO_FUZZ_CHECK(found != nullptr);
+  BRELTO_FUZZ_CHECK(*found == *expected);
+}
+
+// The lines between the fences of a found block, with the line end of the
+// last one: what the entries are found in.
+std::string_view block_of(std::string_view text, const vault::frontmatter_split::Found& found) {
+  const auto begin = static_cast<std::size_t>(found.yaml.data() - text.data());
+  const auto end = static_cast<std::size_t>(found.body.data() - text.data()) - 3;
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -131,7 +154,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BRELTO_FUZZ_CHECK(!edited.has_value());
     return 0;
   }
-  BRELTO_FUZZ_CHECK(edited.has_value());
+  const auto* found = std::get_if<vault::frontmatter_split::Found>(&split);
+  // Whether the YAML parser reads the block: the edit then goes by its
+  // entries, and is refused rather than leave a block it cannot read.
+  const bool structured =
+      found != nullptr && vault::detail::frontmatter_entry_spans(block_of(note, *found)).has_value();
+  if (!edited.has_value()) {
+    BRELTO_FUZZ_CHECK(structured && edited.error().starts_with("Cannot edit frontmatter key "));
+    return 0;
+  }
   check_split(*edited);
   if (removal(value) && std::holds_alternative<vault::frontmatter_split::NoBlock>(split)) {
     BRELTO_FUZZ_CHECK(*edited == note);
@@ -140,35 +171,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BRELTO_FUZZ_CHECK(std::holds_alternative<vault::frontmatter_split::Found>(vault::split_frontmatter(*edited)));
   }
 
-  if (plain_key(key)) {
-    // Every edit drops one CR before each LF of the block and, as the LF
-    // that ends the block's text ends its last line, one empty last line;
-    // so only a block without either is stable from the first edit.
-    const auto* found = std::get_if<vault::frontmatter_split::Found>(&split);
-    // A removal can leave an empty last line behind (the line above the
-    // removed entry), which the next edit drops in turn.
-    const auto edited_split = vault::split_frontmatter(*edited);
-    const auto* edited_found = std::get_if<vault::frontmatter_split::Found>(&edited_split);
-    const bool settled = note.find('\r') == std::string_view::npos && !(found && found->yaml.ends_with('\n')) &&
-                         !(edited_found && edited_found->yaml.ends_with('\n'));
-    auto again = vault::edit_frontmatter_key(*edited, key, value);
-    BRELTO_FUZZ_CHECK(again.has_value());
-    if (settled) BRELTO_FUZZ_CHECK(*again == *edited);
-    if (removal(value)) {
-      if (found) {
-        const auto after = vault::split_frontmatter(*edited);
-        const auto& block = std::get<vault::frontmatter_split::Found>(after).yaml;
-        std::string_view rest = block;
-        for (;;) {
-          const std::size_t feed = rest.find('\n');
-          const auto line_key = vault::frontmatter_edit_line_key(rest.substr(0, feed));
-          BRELTO_FUZZ_CHECK(!line_key || !vault::frontmatter_keys_equal(*line_key, key));
-          if (feed == std::string_view::npos) break;
-          rest.remove_prefix(feed + 1);
-        }
-      }
+  if (removal(value) && structured) {
+    const vault::FrontmatterSplit after = vault::split_frontmatter(*edited);
+    const auto entries =
+        vault::detail::frontmatter_entry_spans(block_of(*edited, std::get<vault::frontmatter_split::Found>(after)));
+    BRELTO_FUZZ_CHECK(entries.has_value());
+    for (const auto& entry : entries->entries) {
+      BRELTO_FUZZ_CHECK(!entry.key || !vault::frontmatter_keys_equal(*entry.key, key));
     }
   }
+  // A block the parser reads is edited in place and stays readable, so a
+  // second identical edit finds the entry the first one wrote. (A block it
+  // refuses is edited by key lines, which the first edit may turn into a
+  // block it reads.) An implicit key is at most 1024 characters long.
+  if (plain_key(key) && key.size() <= 1000 && (structured || found == nullptr)) {
+    auto again = vault::edit_frontmatter_key(*edited, key, value);
+    BRELTO_FUZZ_CHECK(again.has_value());
+    BRELTO_FUZZ_CHECK(*again == *edited);
+  }
+  if (value && structured) check_value_in(*edited, key, *value);
   if (value) check_read_back(key, *value);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "host_session.hpp"
@@ -66,6 +67,35 @@ TEST_F(FrontmatterE2E, APropertyEditIsWrittenToTheNoteAndSentBack) {
   EXPECT_EQ(reply["ok"], true) << reply.dump();
   EXPECT_EQ(read_text(note), "---\ntitle: Trip\n_archived: true\n_title: Trip Notes\n---\nPacking list.\n");
   EXPECT_EQ(host.call("sync_note_title", Json{{"path", note.string()}})["ok"], false);
+}
+
+TEST_F(FrontmatterE2E, EditsKeepTheRestOfTheFrontmatterTheListingReads) {
+  // Notes as people write them: a list at the line start, a nested key of
+  // the same name, a byte-order mark with blanks after the fence.
+  const std::string bom = "\xEF\xBB\xBF";
+  write_file(vault / "list.md", "---\ntags:\n- travel\n- 2025\nstatus: draft\n---\nBody\n");
+  write_file(vault / "nested.md", "---\nmeta:\n  status: x\ntags: [work]\nstatus: open\n---\nBody\n");
+  write_file(vault / "bom.md", bom + "--- \r\ntags: [home]\r\n---\r\nBody\r\n");
+  HostSession host(sandbox, {{"brelto_cache_dir", (sandbox.root() / "cache").string()}});
+  register_vault(host);
+
+  Json reply = host.call("update_frontmatter", Json{{"path", "list.md"}, {"key", "tags"}, {"value", {"trips"}}});
+  EXPECT_EQ(reply["ok"], "---\ntags: [\"trips\"]\nstatus: draft\n---\nBody\n") << reply.dump();
+  reply = host.call("delete_frontmatter_property", Json{{"path", "nested.md"}, {"key", "status"}});
+  EXPECT_EQ(reply["ok"], "---\nmeta:\n  status: x\ntags: [work]\n---\nBody\n") << reply.dump();
+  reply = host.call("update_frontmatter", Json{{"path", "bom.md"}, {"key", "n"}, {"value", 1e21}});
+  EXPECT_EQ(reply["ok"], bom + "--- \r\ntags: [home]\r\nn: 1000000000000000000000\r\n---\r\nBody\r\n")
+      << reply.dump();
+
+  Json notes = host.call("list_vault", Json{{"path", vault.string()}});
+  ASSERT_TRUE(notes.contains("ok")) << notes.dump();
+  std::map<std::string, Json> listed;
+  for (const Json& entry : notes["ok"]) listed[entry["filename"].get<std::string>()] = entry;
+  EXPECT_EQ(listed["list.md"]["tags"], Json::array({"trips"})) << notes.dump();
+  EXPECT_EQ(listed["list.md"]["status"], "draft") << notes.dump();
+  EXPECT_EQ(listed["nested.md"]["tags"], Json::array({"work"})) << notes.dump();
+  EXPECT_EQ(listed["nested.md"]["status"], nullptr) << notes.dump();
+  EXPECT_EQ(listed["bom.md"]["tags"], Json::array({"home"})) << notes.dump();
 }
 
 TEST_F(FrontmatterE2E, PathsOutsideTheVaultAreRefused) {

@@ -77,7 +77,8 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_vi
 // non-empty body line.
 bool prefix_falls_short(std::string_view prefix) {
   if (const auto body = note_body(prefix)) return detail::trim_white_space(*body).empty();
-  if (prefix.starts_with("---")) return true;  // opened, not closed within the prefix
+  // Opened, not closed within the prefix.
+  if (std::holds_alternative<frontmatter_split::Unclosed>(split_frontmatter(prefix))) return true;
   return detail::trim_white_space(prefix).empty();
 }
 

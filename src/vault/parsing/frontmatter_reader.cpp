@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "frontmatter/split.hpp"
 #include "vault/parsing/unicode_text.hpp"
 #include "vault/parsing/yaml_reader.hpp"
 
@@ -21,8 +22,6 @@ std::string_view line_at(std::string_view text, std::size_t at, std::size_t& nex
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
-
-bool is_fence_line(std::string_view line) { return detail::trim_white_space_end(line) == "---"; }
 
 // The lines from `at` on, each followed by LF, leading LFs removed.
 std::string content_from(std::string_view text, std::size_t at) {
@@ -45,35 +44,23 @@ std::string content_from(std::string_view text, std::size_t at) {
 
 NoteFrontmatter read_note_frontmatter(std::string_view text) {
   NoteFrontmatter result;
-  std::size_t at = 0;
-  if (!is_fence_line(line_at(text, 0, at))) {
-    result.content = std::string(text);
+  const FrontmatterSplit split = split_frontmatter(text);
+  if (const auto* unclosed = std::get_if<frontmatter_split::Unclosed>(&split)) {
+    result.content = content_from(unclosed->rest, 0);
     return result;
   }
-  const std::size_t block_start = at;
-  std::size_t block_end = std::string_view::npos;
-  std::size_t after_block = std::string_view::npos;
-  while (at != std::string_view::npos && at < text.size()) {
-    std::size_t next = 0;
-    const std::string_view line = line_at(text, at, next);
-    if (is_fence_line(line)) {
-      block_end = at;
-      after_block = next;
-      break;
-    }
-    at = next;
-  }
-  if (block_end == std::string_view::npos) {
-    result.content = content_from(text, block_start);
+  const auto* found = std::get_if<frontmatter_split::Found>(&split);
+  if (found == nullptr) {
+    result.content = std::string(text);
     return result;
   }
 
   std::string yaml;
-  yaml.reserve(block_end - block_start);
-  for (std::size_t line_start = block_start; line_start < block_end;) {
+  yaml.reserve(found->yaml.size());
+  for (std::size_t line_start = 0; line_start < found->yaml.size();) {
     std::size_t next = 0;
-    const std::string_view line = line_at(text, line_start, next);
-    if (line_start != block_start) yaml += '\n';
+    const std::string_view line = line_at(found->yaml, line_start, next);
+    if (line_start != 0) yaml += '\n';
     yaml += line;
     line_start = next;
   }
@@ -86,7 +73,9 @@ NoteFrontmatter read_note_frontmatter(std::string_view text) {
     }
     if (!value->is_null()) result.data = std::move(*value);
   }
-  result.content = content_from(text, after_block);
+  // The content starts on the line after the closing line.
+  const std::size_t feed = found->body.find('\n');
+  result.content = feed == std::string_view::npos ? std::string() : content_from(found->body, feed + 1);
   return result;
 }
 

@@ -22,9 +22,9 @@ struct NoteFrontmatter {
   std::string content;
 };
 
-// The block opens when the first line, trailing white space removed, is
-// exactly `---`, and closes at the next line that reads `---` the same way.
-// Its lines, joined with LF and trimmed, are the document.
+// The block is the one `split_frontmatter` finds (a fence line of three
+// dashes, trailing white space allowed, first in the text or after a
+// byte-order mark). Its lines, joined with LF and trimmed, are the document.
 NoteFrontmatter read_note_frontmatter(std::string_view text);
 
 }  // namespace brelto::vault

@@ -82,6 +82,32 @@ TEST(FrontmatterFileEdit, UnchangedNoteIsNotRewritten) {
   EXPECT_EQ(inode_of(folder / "m.md"), other);
 }
 
+TEST(FrontmatterFileEdit, RemovingAnAbsentKeyWritesNothing) {
+  TempFolder folder("brelto-fm-file");
+  for (std::string text : {"---\n---\n", "---\n\n---\nBody", "---\nmeta:\n  a: 1\n---\n", "---\r\nb: 1\r\n---\r\n"}) {
+    const fs::path note = folder / "n.md";
+    write_text_file(note, text);
+    const ino_t before = inode_of(note);
+    auto edited = delete_frontmatter_key_in_file(note, "a");
+    ASSERT_TRUE(edited.has_value()) << edited.error();
+    EXPECT_EQ(*edited, text);
+    EXPECT_EQ(inode_of(note), before) << text;
+    EXPECT_EQ(read_text_file(note), text);
+  }
+}
+
+TEST(FrontmatterFileEdit, AByteOrderMarkAndLooseFencesStayWithTheirBlock) {
+  TempFolder folder("brelto-fm-file");
+  const fs::path note = folder / "n.md";
+  const std::string bom = "\xEF\xBB\xBF";
+  write_text_file(note, bom + "--- \r\ntags:\r\n- a\r\n---\r\nBody\r\n");
+  ASSERT_TRUE(set_frontmatter_in_file(note, "status", FrontmatterValue{std::string("done")}).has_value());
+  EXPECT_EQ(read_text_file(note), bom + "--- \r\ntags:\r\n- a\r\nstatus: done\r\n---\r\nBody\r\n");
+  write_text_file(note, bom + "Body\n");
+  ASSERT_TRUE(set_frontmatter_in_file(note, "a", FrontmatterValue{true}).has_value());
+  EXPECT_EQ(read_text_file(note), bom + "---\na: true\n---\nBody\n");
+}
+
 TEST(FrontmatterFileEdit, WritesThroughLinksAndKeepsTheMode) {
   TempFolder folder("brelto-fm-file");
   const fs::path target = folder / "real.md";

@@ -52,6 +52,27 @@ TEST(ModifiedStamp, StampPlacesTheKey) {
   }
 }
 
+TEST(ModifiedStamp, StampGoesIntoBlocksWithLooseFences) {
+  // The block the reader sees is the one stamped: a byte-order mark and
+  // blanks after the dashes never make the stamp a second block.
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"--- \ntags: [a]\n---\nx", "--- \ntags: [a]\n_modified: \"<time>\"\n---\nx"},
+      {bom + "---\ntags: [a]\n---  \nx", bom + "---\ntags: [a]\n_modified: \"<time>\"\n---  \nx"},
+      {bom + "---\t\r\ntags: [a]\r\n---\r\nx", bom + "---\t\r\ntags: [a]\r\n_modified: \"<time>\"\r\n---\r\nx"},
+      {bom + "x", bom + "---\n_modified: \"<time>\"\n---\nx"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mask_times(stamp_modified_now(c.text)), c.expected) << c.text;
+  }
+  EXPECT_EQ(note_compare_form(bom + "--- \r\na: 1\r\n_modified: x\r\n---\r\nB"), bom + "--- \na: 1\n---\nB");
+  EXPECT_FALSE(note_changed(bom + "---\n_modified: old\ntags: [a]\n---\nx", bom + "---\ntags: [a]\n---\nx"));
+}
+
 class StampedSave : public ::testing::Test {
  protected:
   TempFolder folder_{"brelto-stamped-save"};
@@ -101,6 +122,15 @@ TEST_F(StampedSave, MissingOrUnreadableNotesAreWrittenStamped) {
   // Not readable as text: there is nothing to compare with.
   ASSERT_TRUE(save_note_stamped(folder_ / "bad.md", "text").has_value());
   EXPECT_EQ(mask_times(read_text_file(folder_ / "bad.md")), "---\n_modified: \"<time>\"\n---\ntext");
+}
+
+TEST_F(StampedSave, SavesKeepTheTagsOfABlockAfterAByteOrderMark) {
+  const fs::path note = folder_ / "n.md";
+  const std::string bom = "\xEF\xBB\xBF";
+  write_text_file(note, bom + "--- \ntags:\n- a\n- b\n---\nold\n");
+  ASSERT_TRUE(save_note_stamped(note, bom + "--- \ntags:\n- a\n- b\n---\nnew\n").has_value());
+  ASSERT_TRUE(save_note_stamped(note, bom + "--- \ntags:\n- a\n- b\n---\nnewer\n").has_value());
+  EXPECT_EQ(mask_times(read_text_file(note)), bom + "--- \ntags:\n- a\n- b\n_modified: \"<time>\"\n---\nnewer\n");
 }
 
 TEST_F(StampedSave, OtherFilesAreSavedPlain) {

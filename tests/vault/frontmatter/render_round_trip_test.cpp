@@ -26,10 +26,9 @@ YamlValue expected_value(const FrontmatterValue& value) {
     return YamlValue(std::move(list));
   }
   const double number = std::get<double>(value);
-  if (number == std::trunc(number) && std::isfinite(number)) {
-    // Whole numbers are written as 64-bit integers, saturated at the ends.
-    if (number >= 9223372036854775808.0) return YamlValue(std::numeric_limits<std::int64_t>::max());
-    if (number <= -9223372036854775808.0) return YamlValue(std::numeric_limits<std::int64_t>::min());
+  if (number == std::trunc(number) && number >= -9223372036854775808.0 && number < 9223372036854775808.0) {
+    // Whole numbers in the 64-bit range read back as integers; beyond it
+    // as the same float.
     return YamlValue(static_cast<std::int64_t>(number));
   }
   return YamlValue(number);
@@ -121,7 +120,8 @@ std::vector<FrontmatterValue> values() {
     all.emplace_back(text);
   }
   for (double number : {0.0, 3.0, -3.0, 2.5, 0.1, 1e-7, 5e-324, 123456.789, -0.25, 1e15, 1e20, -1e20,
-                        9223372036854775807.0, 1.7976931348623157e308}) {
+                        9223372036854775807.0, 1.7976931348623157e308, 1e21, -1e21, 18446744073709551616.0,
+                        -18446744073709551616.0, 1.5, 1e300, -1e300, 0x1p100, 1e19, 4.9406564584124654e-324}) {
     all.emplace_back(number);
   }
   all.emplace_back(true);

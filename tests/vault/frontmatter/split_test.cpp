@@ -24,11 +24,15 @@ TEST(FrontmatterSplit, FoundBlocks) {
       {"---\r\na: 1\r\n---\r\nBody", "a: 1", "\r\nBody", "\r\n"},
       {"---\n---", "", "", "\n"},
       {"---\n---\nx", "", "\nx", "\n"},
-      {"---\na: 1\n---x", "a: 1", "x", "\n"},
-      {"---\na: 1\n----\nb", "a: 1", "-\nb", "\n"},
       {"---\na: 1\nb: 2\n---\n", "a: 1\nb: 2", "\n", "\n"},
-      // In a CR LF block only CR LF `---` closes.
-      {"---\r\na: 1\n---\r\nb: 2\r\n---\r\n", "a: 1\n---\r\nb: 2", "\r\n", "\r\n"},
+      // Any fence line closes, whatever its line end.
+      {"---\r\na: 1\n---\r\nb: 2\r\n---\r\n", "a: 1", "\r\nb: 2\r\n---\r\n", "\r\n"},
+      // Fences with trailing white space, after a byte-order mark, with CR LF.
+      {"--- \na: 1\n---\t \nBody", "a: 1", "\t \nBody", "\n"},
+      {"---  \r\na: 1\r\n--- \r\nBody", "a: 1", " \r\nBody", "\r\n"},
+      {"\xEF\xBB\xBF---\na: 1\n---\nBody", "a: 1", "\nBody", "\n"},
+      {"\xEF\xBB\xBF--- \r\na: 1\r\n---\r\n", "a: 1", "\r\n", "\r\n"},
+      {"---\n\n---\n", "", "\n", "\n"},
   };
   for (const auto& c : cases) {
     const FrontmatterSplit split = split_frontmatter(c.text);
@@ -46,9 +50,14 @@ TEST(FrontmatterSplit, UnclosedAndMissingBlocks) {
   EXPECT_EQ(std::get<Unclosed>(unclosed).rest, "a: 1\nno end");
   EXPECT_EQ(std::get<Unclosed>(unclosed).newline, "\n");
   EXPECT_TRUE(std::holds_alternative<Unclosed>(split_frontmatter("---\n")));
-  EXPECT_TRUE(std::holds_alternative<Unclosed>(split_frontmatter("---\r\na: 1\n---\n")));
+  // Only a line of three dashes (trailing white space allowed) closes.
+  for (std::string text : {"---\na: 1\n---x", "---\na: 1\n----\nb", "---\na: 1\n ---\n", "\xEF\xBB\xBF---\na\n"}) {
+    EXPECT_TRUE(std::holds_alternative<Unclosed>(split_frontmatter(text))) << text;
+  }
 
-  for (std::string text : {"---", " ---\na\n---\n", "\xEF\xBB\xBF---\na\n---\n", "--- \na\n---\n", "# Title", ""}) {
+  for (std::string text : {"---", "--- ", " ---\na\n---\n", "\xEF\xBB\xBF ---\na\n---\n",
+                           "\xEF\xBB\xBF\xEF\xBB\xBF---\na\n---\n",
+                           "---x\na\n---\n", "\xEF\xBB\xBF", "# Title", ""}) {
     EXPECT_TRUE(std::holds_alternative<NoBlock>(split_frontmatter(text))) << text;
   }
 }
@@ -62,7 +71,8 @@ TEST(FrontmatterSplit, NoteBody) {
       {"---\na: 1\n---\n\n# Title", "# Title"},
       {"# Title\ntext", std::nullopt},
       {"---\na: 1\nunclosed", std::nullopt},
-      {"--- words\nx\n---rest", "rest"},  // the looser rule: no line end needed after the dashes
+      {"--- words\nx\n---rest", std::nullopt},  // the one fence rule: `--- words` opens no block
+      {"\xEF\xBB\xBF--- \na: 1\n---  \n\nBody", "Body"},
       {"---\r\na: 1\r\n---\r\n\r\nBody", "Body"},
       {"---\na: 1\n---\n \xE3\x80\x80 x", "x"},  // Unicode white space too
       {"---\na: 1\n---\n\n", ""},

@@ -29,8 +29,11 @@ TEST(FrontmatterReader, FindsTheBlockItsDocumentAndTheContent) {
       {"null document", "---\n~\n---\nBody", false, "Body\n"},
       {"invalid YAML", "---\ntitle: a: b\n---\nBody\n", false, "---\ntitle: a: b\n---\nBody\n"},
       {"a closing line of four dashes does not close", "---\na: 1\n----\nBody\n", false, "a: 1\n----\nBody\n"},
-      {"fence alone", "---", false, ""},
+      {"fence alone, without its line end", "---", false, "---"},
       {"block then nothing", "---\na: 1\n---", true, ""},
+      {"after a byte-order mark", "\xEF\xBB\xBF---\na: 1\n---\nBody\n", true, "Body\n"},
+      {"mark and blanks with CR LF", "\xEF\xBB\xBF--- \r\na: 1\r\n---\t\r\nBody\r\n", true, "Body\n"},
+      {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF---\na: 1\n---\n", false, "\xEF\xBB\xBF\xEF\xBB\xBF---\na: 1\n---\n"},
   };
   for (const auto& c : cases) {
     const NoteFrontmatter read = read_note_frontmatter(c.text);
