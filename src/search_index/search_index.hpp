@@ -84,6 +84,7 @@ std::string encode_search_index(const std::vector<SearchDocument>& documents, st
                                 bool hide_ignored);
 
 // Through a "<name>.<uuid>.tmp" sibling renamed over `index_path`; no flush.
+// A missing cache folder is created first, as for the note cache.
 // "Failed to write the search index: {}".
 Status write_search_index_file(const std::filesystem::path& index_path, std::string_view bytes);
 

@@ -13,6 +13,7 @@
 #include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
+#include "vault/cache/cache_root.hpp"
 
 namespace brelto::search_index {
 
@@ -245,6 +246,11 @@ std::string encode_search_index(const std::vector<SearchDocument>& documents, st
 }
 
 Status write_search_index_file(const fs::path& index_path, std::string_view bytes) {
+  // A search may come before any listing has made the cache folder; it is
+  // made as the note cache makes it.
+  if (Status made = vault_cache::ensure_cache_parent_dir(index_path); !made) {
+    return fail("Failed to write the search index: " + made.error());
+  }
   std::string name = index_path.filename().string();
   if (name.empty() || !is_valid_utf8(name)) name = "search.idx";
   const fs::path temp = index_path.parent_path() / (name + "." + random_uuid_v4() + ".tmp");

@@ -13,6 +13,7 @@
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_doctor/durable.hpp"
 #include "vault_doctor/fingerprint.hpp"
 #include "vault_doctor/paths.hpp"
@@ -119,6 +120,7 @@ Result<RepairOutcome> repair_note(const std::filesystem::path& doctor_root, cons
     }
     return fail(replaced.error());
   }
+  vault_changes::mark_vault_paths_changed(vault_root, std::vector<std::filesystem::path>{note_path});
 
   entry.stage = JournalStage::Committed;
   if (auto committed = write_journal_entry(*journal, entry); !committed) return fail(committed.error());

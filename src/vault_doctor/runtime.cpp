@@ -3,6 +3,7 @@
 #include "log/log.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_doctor/sweep_recovery.hpp"
 
 namespace brelto::vault_doctor {
@@ -32,6 +33,7 @@ void run_doctor_sweep(const SweepHost& host, const std::filesystem::path& vault_
     log::warn(kRuntimeTarget, "[doctor] recovery check failed: {}", restored.error());
   } else if (!restored->empty()) {
     log::warn(kRuntimeTarget, "[doctor] restored {} note(s) after an interrupted repair", restored->size());
+    vault_changes::mark_vault_paths_changed(vault_root, *restored);
   }
 
   const DoctorReport report = scan_notes_for_repair(*doctor_root, vault_root, host.budget, host.clock);

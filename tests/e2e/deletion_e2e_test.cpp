@@ -63,6 +63,23 @@ TEST_F(DeletionE2E, DeletesAndTrashesNotesOfTheActiveVault) {
   EXPECT_EQ(host.wait_exit(), 0);
 }
 
+// Each note the call removed is listed once, however often it was named;
+// what it did not remove is not listed.
+TEST_F(DeletionE2E, ABatchListsEachRemovedNoteOnce) {
+  HostSession host(sandbox);
+  const std::string a = (vault / "notes/a.md").string();
+  const std::string b = (vault / "notes/b.md").string();
+  for (const char* command : {"batch_delete_notes", "batch_delete_notes_async"}) {
+    write_file(vault / "notes" / "a.md", "# A\n");
+    write_file(vault / "notes" / "b.md", "# B\n");
+    Json batch = host.call(command, Json{{"paths", {a, "notes/a.md", "notes/./a.md", b, "notes"}},
+                                         {"vaultPath", vault.string()}});
+    EXPECT_EQ(batch["ok"], Json::array({a, b})) << command << " " << batch.dump();
+    EXPECT_FALSE(fs::exists(vault / "notes" / "a.md")) << command;
+    EXPECT_FALSE(fs::exists(vault / "notes" / "b.md")) << command;
+  }
+}
+
 TEST_F(DeletionE2E, PathsOutsideTheVaultAreRefused) {
   HostSession host(sandbox);
   const std::string outside_note = (outside / "secret.md").string();

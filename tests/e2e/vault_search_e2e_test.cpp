@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gen_vault/generator.hpp"
 #include "host_session.hpp"
@@ -50,6 +52,9 @@ class VaultSearchE2E : public ::testing::Test {
     ASSERT_TRUE(gen_vault::generate_vault(options));
     fs::create_directories(vault / "Planning");
     write_note("# Zanzibar voyage\n\nPacking list for the quuxtrip: compass, rope.\n");
+    // Registered, not active: only a registered vault is reloaded and searched.
+    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}};
+    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
   }
 
   void write_note(const std::string& body) {
@@ -123,6 +128,100 @@ TEST_F(VaultSearchE2E, OnlyTheActiveVaultIsAllowedForTheWindow) {
   EXPECT_EQ(allowed, (Json{{"id", allowed["id"]}, {"ok", nullptr}}));
   Json scope = host.query(Json{{"query", "host"}})["ok"]["asset_scope"];
   EXPECT_NE(std::find(scope.begin(), scope.end(), fs::canonical(vault).string()), scope.end()) << scope.dump();
+}
+
+// A small registered vault whose notes only the app itself changes: each
+// search must answer from what the app wrote a moment before.
+class SearchFreshnessE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(vault / "notes" / "frog.md", "# Frog\n\nNothing wet here.\n");
+    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
+    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+  }
+
+  // The paths of the hits, in answer order.
+  static Json hit_paths(const Json& reply) {
+    Json paths = Json::array();
+    if (!reply.contains("ok")) return reply;
+    for (const Json& result : reply["ok"]["results"]) paths.push_back(result["path"]);
+    return paths;
+  }
+  Json search(HostSession& host, const std::string& query, const Json& filter = nullptr) {
+    return hit_paths(host.call("search_vault", Json{{"vaultPath", vault.string()}, {"query", query}, {"filter", filter}}));
+  }
+  std::string at(const std::string& relative) const { return (vault / relative).string(); }
+
+  Sandbox sandbox;
+  fs::path vault = sandbox.root() / "vault";
+  fs::path cache = sandbox.root() / "cache";
+  std::vector<std::pair<std::string, std::string>> env{{"brelto_cache_dir", cache.string()}};
+};
+
+TEST_F(SearchFreshnessE2E, EverySearchSeesTheAppsOwnWritesOfThisSession) {
+  // With a cache folder in place the index is kept from the first search on.
+  fs::create_directories(cache);
+  HostSession host(sandbox, env);
+  const Json done = {{"statuses", {"Done"}}};
+  ASSERT_EQ(search(host, "pond"), Json::array());
+  ASSERT_EQ(search(host, "frog", done), Json::array());
+
+  struct Step {
+    std::string command;
+    Json args;
+    std::string query;
+    Json filter;
+    Json hits;
+  };
+  const std::vector<Step> steps = {
+      {"save_note_content", {{"path", "notes/lily.md"}, {"content", "# Lily\n\nA pad on the pond.\n"}}, "pond",
+       nullptr, {at("notes/lily.md")}},
+      {"update_frontmatter", {{"path", "notes/frog.md"}, {"key", "status"}, {"value", "Done"}}, "frog", done,
+       {at("notes/frog.md")}},
+      {"delete_frontmatter_property", {{"path", at("notes/frog.md")}, {"key", "status"}}, "frog", done, Json::array()},
+      {"create_note_content", {{"path", "reed.md"}, {"content", "# Reed\n\nReeds by the pond.\n"}}, "pond",
+       nullptr, {at("notes/lily.md"), at("reed.md")}},
+      {"rename_vault_folder", {{"vaultPath", vault.string()}, {"folderPath", "notes"}, {"newName", "water"}}, "lily",
+       nullptr, {at("water/lily.md")}},
+      {"batch_archive_notes", {{"paths", {"water/frog.md"}}}, "_archived", nullptr, {at("water/frog.md")}},
+      {"delete_note", {{"path", "reed.md"}}, "reed", nullptr, Json::array()},
+      {"batch_delete_notes", {{"paths", {"water/lily.md"}}, {"vaultPath", vault.string()}}, "pond", nullptr,
+       Json::array()},
+      {"delete_vault_folder", {{"vaultPath", vault.string()}, {"folderPath", "water"}}, "frog", nullptr,
+       Json::array()},
+  };
+  for (const Step& step : steps) {
+    Json reply = host.call(step.command, step.args);
+    ASSERT_TRUE(reply.contains("ok")) << step.command << " " << reply.dump();
+    Json hits = search(host, step.query, step.filter);
+    // Order aside: the scores are not what is checked here.
+    std::sort(hits.begin(), hits.end());
+    EXPECT_EQ(hits, step.hits) << "after " << step.command << " " << step.args.dump();
+  }
+  host.send(Json{{"quit", true}});
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST_F(SearchFreshnessE2E, ASearchBeforeAnyListingKeepsItsIndexForTheNextProcess) {
+  ASSERT_FALSE(fs::exists(cache));
+  {
+    HostSession host(sandbox, env);
+    ASSERT_EQ(search(host, "zebra"), Json::array());
+  }
+  std::vector<fs::path> indexes;
+  if (fs::is_directory(cache)) {
+    for (const auto& entry : fs::directory_iterator(cache)) {
+      if (entry.path().filename().string().ends_with("-search.idx")) indexes.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(indexes.size(), 1u);
+  const auto written = fs::last_write_time(indexes[0]);
+
+  // Nothing changed since: the next process answers from the file and has
+  // nothing to write back.
+  HostSession host(sandbox, env);
+  EXPECT_EQ(search(host, "frog"), Json::array({at("notes/frog.md")}));
+  EXPECT_EQ(fs::last_write_time(indexes[0]), written);
 }
 
 }  // namespace

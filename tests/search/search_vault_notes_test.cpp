@@ -196,6 +196,8 @@ TEST(SearchVaultNotesNoIndex, AnUnwritableCacheFolderFallsBackToTheScan) {
   testing::ScopedCacheDir cache;
   test_support::TempFolder vault("brelto-search-vault");
   write_note(vault / "a.md", "garden\n");
+  // A missing folder is made; one below a plain file cannot be.
+  test_support::write_text_file(cache.path() / "missing", "");
   ::setenv("brelto_cache_dir", (cache.path() / "missing" / "deeper").c_str(), 1);
   SearchRequest r;
   r.vault_path = vault.path().string();

@@ -265,9 +265,20 @@ TEST(WriteSearchIndexFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.path())) ++entries;
   EXPECT_EQ(entries, 1u);
 
-  const Status missing_folder = write_search_index_file(temp / "nope" / "x-search.idx", "bytes");
-  ASSERT_FALSE(missing_folder);
-  EXPECT_EQ(missing_folder.error(), "Failed to write the search index: No such file or directory");
+  // A cache folder that does not exist yet is made first.
+  ASSERT_TRUE(write_search_index_file(temp / "nope" / "deeper" / "x-search.idx", "bytes"));
+  EXPECT_EQ(read_text_file(temp / "nope" / "deeper" / "x-search.idx"), "bytes");
+  fs::remove_all(temp / "nope");
+  // One that cannot be made fails the write.
+  write_text_file(temp / "plain-file", "");
+  const Status no_folder = write_search_index_file(temp / "plain-file" / "x-search.idx", "bytes");
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error().rfind("Failed to write the search index: Failed to create cache directory " +
+                                        (temp / "plain-file").string() + ": ",
+                                    0),
+            0u)
+      << no_folder.error();
+  fs::remove(temp / "plain-file");
 
   // The rename fails onto a folder: the temporary file is removed again.
   fs::create_directories(temp / "dir-search.idx" / "inside");

@@ -13,10 +13,9 @@ Result<AttachmentSweepOutcome> delete_note_with_attachment_sweep(std::string_vie
   return AttachmentSweepOutcome{};
 }
 
-Result<AttachmentSweepOutcome> batch_delete_notes_with_attachment_sweep(std::string_view /*vault_root*/,
-                                                                        const std::vector<std::string>& note_paths) {
-  trash_note_files(note_paths);
-  return AttachmentSweepOutcome{};
+Result<BatchSweepResult> batch_delete_notes_with_attachment_sweep(std::string_view /*vault_root*/,
+                                                                  const std::vector<std::string>& note_paths) {
+  return BatchSweepResult{trash_note_files(note_paths), AttachmentSweepOutcome{}};
 }
 
 }  // namespace brelto::commands::vault

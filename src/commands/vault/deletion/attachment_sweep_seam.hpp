@@ -33,9 +33,17 @@ struct AttachmentSweepOutcome {
 Result<AttachmentSweepOutcome> delete_note_with_attachment_sweep(std::string_view vault_root,
                                                                  std::string_view note_path);
 
+// What a batch deletion with the sweep did.
+struct BatchSweepResult {
+  // The notes trash_note_files removed, in request order: a path that was
+  // skipped or could not go is not among them, nor is a repeat.
+  std::vector<std::string> deleted_notes;
+  AttachmentSweepOutcome attachments;
+};
+
 // The same for a list of checked note paths, deleted with trash_note_files
 // (so one note that cannot go does not stop the others).
-Result<AttachmentSweepOutcome> batch_delete_notes_with_attachment_sweep(std::string_view vault_root,
-                                                                        const std::vector<std::string>& note_paths);
+Result<BatchSweepResult> batch_delete_notes_with_attachment_sweep(std::string_view vault_root,
+                                                                  const std::vector<std::string>& note_paths);
 
 }  // namespace brelto::commands::vault

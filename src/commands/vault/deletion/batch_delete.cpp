@@ -1,60 +1,45 @@
 #include "commands/vault/deletion/batch_delete.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "commands/vault/boundary/boundary.hpp"
 #include "commands/vault/deletion/attachment_sweep_seam.hpp"
 #include "commands/vault/deletion/note_trash.hpp"
 #include "platform/runtime.hpp"
-#include "vault/cache/dirty_paths.hpp"
+#include "vault_changes/vault_changes.hpp"
 
 namespace brelto::commands::vault {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The checked paths that no longer name anything (the link itself, not its
-// target): what the sweep's deletion actually removed. A removal that
-// failed leaves its path in place and so is not reported.
-std::vector<std::string> paths_now_gone(const std::vector<std::string>& paths) {
-  std::vector<std::string> gone;
-  for (const auto& path : paths) {
-    std::error_code error;
-    if (fs::symlink_status(path, error).type() == fs::file_type::not_found) gone.push_back(path);
-  }
-  return gone;
-}
-
-void mark_deleted(const VaultRoot& vault, const std::vector<std::string>& deleted) {
-  vault_cache::mark_cache_paths_dirty(vault.root, deleted);
-}
-
-}  // namespace
-
 Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::string>& paths,
                                                     const std::optional<std::string>& vault_path) {
+  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
+  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   const bool named = vault_path && !is_blank(*vault_path);
   auto vault = resolve_active_vault(named ? vault_path : std::nullopt, VaultAccess::Write);
   if (!vault) return fail(std::move(vault).error());
   auto checked = resolve_paths_in_active_vault(*vault, paths);
   if (!checked) return fail(std::move(checked).error());
 
+  // The reply lists what this call removed, each note once: not a repeat,
+  // nor a note that was gone before it came to it.
   std::vector<std::string> deleted;
   if (named) {
     auto outcome = batch_delete_notes_with_attachment_sweep(vault->root.native(), *checked);
-    if (!outcome) return fail(std::move(outcome).error());
-    deleted = paths_now_gone(*checked);
+    if (!outcome) {
+      // The notes may be gone although the sweep failed.
+      vault_changes::mark_vault_paths_changed(vault->root, *checked);
+      return fail(std::move(outcome).error());
+    }
+    deleted = std::move(outcome->deleted_notes);
   } else {
     deleted = trash_note_files(*checked);
   }
-  mark_deleted(*vault, deleted);
+  vault_changes::mark_vault_paths_changed(vault->root, deleted);
   return deleted;
 }
 
 Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std::string>& paths,
                                                           const std::optional<std::string>& vault_path) {
+  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
+  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
   if (!vault) return fail(std::move(vault).error());
   auto checked = resolve_paths_in_active_vault(*vault, paths);
@@ -65,7 +50,7 @@ Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std:
   std::vector<std::string> deleted;
   auto panic = platform::run_guarded([&] { deleted = trash_note_files(*checked); }, "batch_delete_notes_async");
   if (panic) return fail("Task panicked: " + *panic);
-  mark_deleted(*vault, deleted);
+  vault_changes::mark_vault_paths_changed(vault->root, deleted);
   return deleted;
 }
 

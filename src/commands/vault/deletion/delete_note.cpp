@@ -4,7 +4,7 @@
 
 #include "commands/vault/boundary/boundary.hpp"
 #include "commands/vault/deletion/note_trash.hpp"
-#include "vault/cache/dirty_paths.hpp"
+#include "vault_changes/vault_changes.hpp"
 
 namespace brelto::commands::vault {
 
@@ -25,8 +25,8 @@ Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional
     if (!deleted) return fail(std::move(deleted).error());
     reply = {std::move(*deleted), {}};
   }
-  // The next cached scan must not trust the note's old entry.
-  vault_cache::mark_cache_paths_dirty(vault->root, std::vector<std::string>{reply.path});
+  // Neither the note cache nor the search index may keep the note.
+  vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{reply.path});
   return reply;
 }
 

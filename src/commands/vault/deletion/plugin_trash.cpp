@@ -19,7 +19,7 @@
 #include "base/text.hpp"
 #include "commands/vault/boundary/boundary.hpp"
 #include "log/log.hpp"
-#include "vault/cache/dirty_paths.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::commands::vault {
@@ -68,6 +68,7 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
 
 Result<std::string> trash_plugin_note(const std::string& path, const std::optional<std::string>& vault_path,
                                       const SystemClockReading& now) {
+  if (auto clean = refuse_nul_paths({vault_path, path}); !clean) return fail(std::move(clean).error());
   auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
   if (!vault) return fail(std::move(vault).error());
   auto checked = resolve_paths_in_active_vault(*vault, std::vector<std::string>{path});
@@ -105,7 +106,7 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
       if (moved == std::errc::file_exists) continue;
       return fail(io_error(moved.message()));
     }
-    vault_cache::mark_cache_paths_dirty(vault->root, std::vector<std::string>{source.native()});
+    vault_changes::mark_vault_paths_changed(vault->root, std::vector<fs::path>{source, *candidate});
     log::info(kPluginTrashTarget, "plugin trash: moved {} to {}", source.string(), relative);
     return relative;
   }

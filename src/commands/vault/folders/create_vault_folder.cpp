@@ -8,6 +8,7 @@
 #include "commands/vault/boundary/boundary.hpp"
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "paths/file_name.hpp"
+#include "vault_changes/vault_changes.hpp"
 
 namespace brelto::commands::vault {
 
@@ -15,6 +16,9 @@ namespace fs = std::filesystem;
 
 Result<std::string> create_vault_folder(const std::string& vault_path, const std::string& folder_name,
                                         const std::optional<std::string>& parent_path) {
+  if (auto clean = refuse_nul_paths({vault_path, parent_path, folder_name}); !clean) {
+    return fail(std::move(clean).error());
+  }
   auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
   if (!vault) return fail(std::move(vault).error());
 
@@ -32,6 +36,7 @@ Result<std::string> create_vault_folder(const std::string& vault_path, const std
   if (fs::exists(fs::status(*target, error))) return fail(fmt::format("Folder '{}' already exists", folder_name));
   fs::create_directories(*target, error);
   if (error) return fail(fmt::format("Failed to create folder: {}", error.message()));
+  vault_changes::mark_vault_paths_changed(vault->root, std::vector<fs::path>{*target});
   return folder_name;
 }
 

@@ -10,6 +10,7 @@
 #include "app_config/environment.hpp"
 #include "commands/vault/boundary/path_rules.hpp"
 #include "paths/path_forms.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::commands::vault {
@@ -55,6 +56,8 @@ std::optional<fs::path> home_folder() {
 }  // namespace
 
 Status delete_vault_folder_from_disk(std::string_view vault_path) {
+  // The system would see the path cut at the NUL: another folder.
+  if (auto clean = refuse_nul_path(vault_path); !clean) return clean;
   const fs::path vault = brelto::vault::normalize_user_path(vault_path);
   auto list = vault_lifecycle::read_vault_list();
   if (!list) return fail(fmt::format("Could not read the vault list: {}", list.error()));
@@ -88,6 +91,9 @@ Status delete_vault_folder_from_disk(std::string_view vault_path) {
   if (error || !fs::exists(status)) return {};
   if (!fs::is_directory(status)) return fail(std::string("Vault path is not a directory"));
   fs::remove_all(vault, error);
+  // A folder made again at this path must not be answered from what the
+  // caches remember of the old one.
+  vault_changes::mark_vault_paths_changed(vault, std::vector<fs::path>{vault});
   if (error) return fail(fmt::format("Failed to delete the vault folder: {}", error.message()));
   return {};
 }

@@ -9,6 +9,7 @@
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "log/log.hpp"
 #include "vault/folder_icons/folder_icon_entries.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::commands::vault {
@@ -47,6 +48,8 @@ Result<std::string> remove_vault_folder(const fs::path& vault, std::string_view 
   // The watcher only matches absolute paths.
   vault_watcher::mark_self_write_tree(fs::absolute(located->target, error));
   fs::remove_all(located->target, error);
+  // Part of the folder may be gone even when the removal failed.
+  vault_changes::mark_vault_paths_changed(vault, std::vector<fs::path>{located->target});
   if (error) return fail(fmt::format("Failed to delete folder: {}", error.message()));
 
   if (!folder_icons_file_inside_vault(vault)) {

@@ -10,6 +10,7 @@
 #include "log/log.hpp"
 #include "paths/file_name.hpp"
 #include "vault/folder_icons/folder_icon_entries.hpp"
+#include "vault_changes/vault_changes.hpp"
 
 namespace brelto::commands::vault {
 
@@ -84,6 +85,7 @@ Result<FolderRenameReply> rename_vault_folder_on_disk(const fs::path& vault, std
 
   fs::rename(source, target, error);
   if (error) return fail(fmt::format("Failed to rename folder: {}", error.message()));
+  vault_changes::mark_vault_folder_moved(vault, source, target);
 
   if (!folder_icons_file_inside_vault(vault)) {
     log::warn(kLogTarget, "Folder renamed but folder-icon metadata could not follow: {}",

@@ -5,8 +5,7 @@
 
 #include "commands/vault/boundary/boundary.hpp"
 #include "frontmatter/file_edit.hpp"
-#include "paths/path_forms.hpp"
-#include "vault/cache/dirty_paths.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::commands::vault {
@@ -19,32 +18,19 @@ std::string marked_form(const std::string& checked) {
   return std::filesystem::path(checked).lexically_normal().string();
 }
 
-// The vault and the checked path of the one note an edit works on.
-Result<std::string> checked_note_path(const std::optional<std::string>& vault_path, const std::string& path) {
-  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
-  if (!vault) return fail(std::move(vault).error());
-  return resolve_path_in_active_vault(*vault, path, false);
-}
-
-// Only a vault the page named is marked: without one, the vault found from
-// the note path is not told to rescan. The checked paths are handed over
-// (they are spelled on top of the vault folder), so a relative path from the
-// page marks its note as well.
-void mark_notes_for_cache(const std::optional<std::string>& vault_path, const std::vector<std::string>& notes) {
-  if (!vault_path || is_blank(*vault_path)) return;
-  vault_cache::mark_cache_paths_dirty(brelto::vault::normalize_user_path(*vault_path), notes);
-}
-
 Result<std::string> edit_one_note(const std::string& path, std::string_view key,
                                   const std::optional<brelto::vault::FrontmatterValue>& value,
                                   const std::optional<std::string>& vault_path) {
-  auto target = checked_note_path(vault_path, path);
+  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
+  if (!vault) return fail(std::move(vault).error());
+  auto target = resolve_path_in_active_vault(*vault, path, false);
   if (!target) return target;
   auto text = value ? brelto::vault::set_frontmatter_in_file(*target, key, *value)
                     : brelto::vault::delete_frontmatter_key_in_file(*target, key);
   if (!text) return text;
   vault_watcher::mark_self_write(marked_form(*target));
-  mark_notes_for_cache(vault_path, {marked_form(*target)});
+  // An edit may keep the note's size and time: the caches are told.
+  vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{marked_form(*target)});
   return text;
 }
 
@@ -63,21 +49,28 @@ Result<std::string> delete_frontmatter_property(std::string path, std::string ke
 Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::optional<std::string> vault_path) {
   // The vault comes from `vaultPath` or is the active one; it is never
   // looked up from the note paths.
+  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
+  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
   if (!vault) return fail(std::move(vault).error());
   auto targets = resolve_paths_in_active_vault(*vault, paths);
   if (!targets) return fail(std::move(targets).error());
+  // The notes archived before a failure stay archived, so they are marked
+  // whatever the reply.
+  std::vector<std::string> archived;
+  archived.reserve(targets->size());
+  Status outcome;
   for (const std::string& target : *targets) {
-    if (auto archived = brelto::vault::set_frontmatter_in_file(target, "_archived", brelto::vault::FrontmatterValue{true});
-        !archived) {
-      return fail(std::move(archived).error());
+    if (auto edited = brelto::vault::set_frontmatter_in_file(target, "_archived", brelto::vault::FrontmatterValue{true});
+        !edited) {
+      outcome = fail(std::move(edited).error());
+      break;
     }
-    vault_watcher::mark_self_write(marked_form(target));
+    archived.push_back(marked_form(target));
+    vault_watcher::mark_self_write(archived.back());
   }
-  std::vector<std::string> marked;
-  marked.reserve(targets->size());
-  for (const std::string& target : *targets) marked.push_back(marked_form(target));
-  mark_notes_for_cache(vault_path, marked);
+  vault_changes::mark_vault_paths_changed(vault->root, archived);
+  if (!outcome) return fail(std::move(outcome).error());
   return targets->size();
 }
 

@@ -1,9 +1,11 @@
 #include "commands/vault/frontmatter/title_sync.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "commands/vault/boundary/boundary.hpp"
 #include "vault/parsing/sync_title.hpp"
+#include "vault_changes/vault_changes.hpp"
 
 namespace brelto::commands::vault {
 
@@ -14,6 +16,7 @@ Result<bool> sync_note_title(std::string path, std::optional<std::string> vault_
   if (!target) return fail(std::move(target).error());
   auto synced = brelto::vault::sync_title_frontmatter(*target);
   if (!synced) return fail(std::move(synced).error());
+  if (synced->has_value()) vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{*target});
   return synced->has_value();
 }
 

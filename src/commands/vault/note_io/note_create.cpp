@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "base/text.hpp"
@@ -11,6 +12,7 @@
 #include "note_file/note_write.hpp"
 #include "platform/durable_file.hpp"
 #include "vault/entries/note_entry.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_doctor/audit.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/paths.hpp"
@@ -76,7 +78,14 @@ Result<CreatedNote> create_note_in_vault(const std::optional<fs::path>& doctor_r
   if (!vault) return fail(std::move(vault).error());
   auto target = resolve_path_in_active_vault(*vault, note_path, true);
   if (!target) return fail(std::move(target).error());
-  return create_note_with_audit(doctor_root, text, *target, self_writes);
+  std::error_code error;
+  const bool existed = fs::exists(fs::symlink_status(*target, error));
+  auto created = create_note_with_audit(doctor_root, text, *target, self_writes);
+  // A failure after the creation leaves the new note on disk.
+  if (created || (!existed && fs::exists(fs::symlink_status(*target, error)))) {
+    vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{*target});
+  }
+  return created;
 }
 
 Result<CreatedNote> create_note_in_vault(std::string note_path, std::string text,

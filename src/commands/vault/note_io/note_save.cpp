@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/vault/boundary/boundary.hpp"
+#include "vault_changes/vault_changes.hpp"
 #include "vault_doctor/audit.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
@@ -15,7 +16,9 @@ Status save_note_content(const std::optional<std::filesystem::path>& doctor_root
   if (!vault) return fail(std::move(vault).error());
   auto target = resolve_path_in_active_vault(*vault, path, true);
   if (!target) return fail(std::move(target).error());
-  return vault_doctor::write_note_guarded(doctor_root, *target, content, self_writes);
+  Status saved = vault_doctor::write_note_guarded(doctor_root, *target, content, self_writes);
+  if (saved) vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{*target});
+  return saved;
 }
 
 }  // namespace brelto::commands::vault

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deletion_fixture.hpp"
+#include "support/vault_marks.hpp"
 #include "vault/cache/cache_key.hpp"
 #include "vault/cache/dirty_paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
@@ -145,11 +146,11 @@ TEST_F(DeleteCommandsTest, BatchDeleteListsOnlyTheNotesItRemoved) {
     std::optional<std::string> vault_path;
     std::vector<fs::path> expected;  // the reply, when a_ is listed twice
   };
-  // Listed twice: without a vault removed once; with the sweep both paths
-  // are gone afterwards. The folder is never removed, so never listed.
+  // Listed twice, removed once, so listed once, with the sweep as without.
+  // The folder is never removed, so never listed.
   const std::vector<Case> cases = {
       {"batch_delete_notes", std::nullopt, {a_, b_}},
-      {"batch_delete_notes", text(active_), {a_, a_, b_}},
+      {"batch_delete_notes", text(active_), {a_, b_}},
       {"batch_delete_notes", "\t", {a_, b_}},
       {"batch_delete_notes_async", std::nullopt, {a_, b_}},
       {"batch_delete_notes_async", text(active_), {a_, b_}},
@@ -172,6 +173,37 @@ TEST_F(DeleteCommandsTest, BatchDeleteListsOnlyTheNotesItRemoved) {
               (vault_cache::DirtyKeys{vault_cache::note_key("notes/a.md"), vault_cache::note_key("notes/b.md")}))
         << label;
   }
+}
+
+// A deleted note must leave the next search's answers and the next
+// listing; a path this call did not remove is not marked.
+TEST_F(DeleteCommandsTest, EveryDeletionMarksTheRemovedNotesForBothCaches) {
+  using test_support::expected_marks;
+  using test_support::take_vault_marks;
+  struct Case {
+    std::string command;
+    Json args;
+    std::vector<fs::path> removed;
+    vault_cache::DirtyKeys keys;
+  };
+  const std::vector<Case> cases = {
+      {"delete_note", {{"path", "notes/a.md"}}, {a_}, {"notes/a.md"}},
+      {"delete_note", {{"path", "notes/../notes/a.md"}, {"vaultPath", text(active_)}}, {a_}, {"notes/a.md"}},
+      {"batch_delete_notes", {{"paths", {"notes/a.md", text(a_), "folder"}}}, {a_}, {"notes/a.md"}},
+      {"batch_delete_notes", {{"paths", {"notes/./a.md", "notes/b.md"}}, {"vaultPath", text(active_)}},
+       {a_, b_}, {"notes/a.md", "notes/b.md"}},
+      {"batch_delete_notes_async", {{"paths", {text(b_), "notes/a.md"}}}, {b_, a_}, {"notes/b.md", "notes/a.md"}},
+  };
+  take_vault_marks(active_);
+  for (const auto& c : cases) {
+    write_text_file(a_, "a");
+    write_text_file(b_, "b");
+    ASSERT_TRUE(run(c.command, c.args)) << c.command << " " << c.args.dump();
+    EXPECT_EQ(take_vault_marks(active_), expected_marks(c.removed, c.keys)) << c.command << " " << c.args.dump();
+  }
+  // Nothing removed, nothing marked.
+  ASSERT_EQ(run("batch_delete_notes", Json{{"paths", {"folder"}}}), Result<std::string>("[]"));
+  EXPECT_EQ(take_vault_marks(active_), test_support::VaultMarks{});
 }
 
 TEST_F(DeleteCommandsTest, BatchDeleteChecksEveryPathBeforeRemovingAny) {

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "deletion_fixture.hpp"
+#include "support/vault_marks.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::commands::vault {
@@ -70,6 +71,20 @@ TEST_F(PluginTrashTest, MovesTheNoteIntoTrashUnderAStampedName) {
   // Another registered vault has a trash of its own.
   EXPECT_EQ(trash("a.md", other_.string()), Result<std::string>(name_at(kStamp, "a.md")));
   EXPECT_EQ(read_text_file(other_ / name_at(kStamp, "a.md")), "other a");
+}
+
+// The note leaves its place for the trash: both caches are told of both
+// paths, and a refusal marks nothing.
+TEST_F(PluginTrashTest, TheMoveMarksTheNoteAndItsTrashNameForBothCaches) {
+  using test_support::expected_marks;
+  using test_support::take_vault_marks;
+  take_vault_marks(active_);
+  auto moved = trash("notes/../notes/a.md");
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(take_vault_marks(active_),
+            expected_marks({active_ / "notes/a.md", active_ / *moved}, {"notes/a.md", *moved}));
+  ASSERT_FALSE(trash("notes/a.md"));
+  EXPECT_EQ(take_vault_marks(active_), test_support::VaultMarks{});
 }
 
 TEST_F(PluginTrashTest, MovesFoldersAndLinksAsThemselves) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontmatter_fixture.hpp"
+#include "support/vault_marks.hpp"
 #include "vault/cache/cache_key.hpp"
 #include "vault/cache/dirty_paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
@@ -16,7 +17,10 @@ namespace brelto::commands::vault::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::expected_marks;
 using test_support::read_text_file;
+using test_support::take_vault_marks;
+using test_support::VaultMarks;
 using test_support::write_text_file;
 
 constexpr std::string_view kNote = "---\ntitle: x\n_modified: 2024-01-01T00:00:00+00:00\n---\nbody\n";
@@ -175,12 +179,12 @@ TEST_F(FrontmatterCommands, AValueOfNoKnownKindIsRefusedBeforeTheNoteIsRead) {
   EXPECT_EQ(read_text_file(path), "---\n---\n");
 }
 
-TEST_F(FrontmatterCommands, AnEditIsTheAppsOwnWriteAndMarksTheNoteForTheCacheOnlyWhenTheVaultIsNamed) {
+TEST_F(FrontmatterCommands, AnEditIsTheAppsOwnWriteAndMarksTheNoteForTheCacheWhetherOrNotTheVaultIsNamed) {
   vault_cache::take_dirty_cache_paths(active_);
   const std::string path = note("Sub/Edited.md", kNote);
   ASSERT_TRUE(run("update_frontmatter", update_args(path, "k", 1)));
   EXPECT_TRUE(vault_watcher::is_self_write(path));
-  EXPECT_TRUE(vault_cache::take_dirty_cache_paths(active_).empty());
+  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("Sub/Edited.md")});
 
   Json named = update_args("Sub/../Sub/Edited.md", "k", 2);
   named["vaultPath"] = active_.string();
@@ -191,6 +195,36 @@ TEST_F(FrontmatterCommands, AnEditIsTheAppsOwnWriteAndMarksTheNoteForTheCacheOnl
   EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("Sub/Edited.md")});
   // No `_modified` stamp on this road.
   EXPECT_EQ(read_text_file(path), kNote);
+}
+
+// Every edit leaves the note for the next search to read again and for the
+// next listing to take afresh, however the note and its vault were named.
+TEST_F(FrontmatterCommands, EveryEditMarksTheNoteForBothCaches) {
+  const fs::path edited = active_ / "Sub" / "Edited.md";
+  struct Case {
+    std::string command;
+    Json args;
+  };
+  const std::vector<Case> cases = {
+      {"update_frontmatter", update_args("Sub/Edited.md", "status", "Done")},
+      {"update_frontmatter", Json{{"path", "Sub/./Edited.md"}, {"key", "status"}, {"value", "Todo"},
+                                  {"vaultPath", active_.string()}}},
+      {"delete_frontmatter_property", Json{{"path", edited.string()}, {"key", "status"}}},
+      {"batch_archive_notes", Json{{"paths", {"Sub/../Sub/Edited.md"}}}},
+      {"sync_note_title", Json{{"path", edited.string()}}},
+  };
+  take_vault_marks(active_);
+  for (const auto& c : cases) {
+    write_text_file(edited, kNote);
+    ASSERT_TRUE(run(c.command, c.args)) << c.command << " " << c.args.dump();
+    EXPECT_EQ(take_vault_marks(active_), expected_marks({edited}, {"sub/edited.md"}))
+        << c.command << " " << c.args.dump();
+  }
+  // A title that already agrees is not written, so nothing is marked.
+  const std::string quiet = note("quiet.md", "---\n_title: Quiet\n---\n");
+  take_vault_marks(active_);
+  ASSERT_EQ(run("sync_note_title", Json{{"path", quiet}}), Result<std::string>("false"));
+  EXPECT_EQ(take_vault_marks(active_), VaultMarks{});
 }
 
 TEST_F(FrontmatterCommands, ANoteOfAnotherRegisteredVaultIsEditedThere) {
@@ -215,7 +249,8 @@ TEST_F(FrontmatterCommands, ArchivingSeveralNotesStopsAtTheFirstOneThatFails) {
   EXPECT_TRUE(vault_watcher::is_self_write(first));
   EXPECT_EQ(read_text_file(broken), "---\nno end\n");
   EXPECT_EQ(read_text_file(third), kNote);
-  EXPECT_TRUE(vault_cache::take_dirty_cache_paths(active_).empty());
+  // The note archived before the failure stays archived, and marked.
+  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("one.md")});
 
   write_text_file(broken, kNote);
   reply = run("batch_archive_notes", Json{{"paths", {first, "two.md", third}}, {"vaultPath", active_.string()}});

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "note_io_fixture.hpp"
+#include "support/vault_marks.hpp"
 
 namespace brelto::commands::vault::testing {
 namespace {
@@ -106,6 +107,20 @@ TEST_F(NoteCreateTest, TheToolFormNamesTheVaultAndUsesTheProcessDoctorRoot) {
   ASSERT_TRUE(created) << created.error();
   EXPECT_EQ(created->entry.path, (other_ / "from-tool.md").string());
   EXPECT_TRUE(vault_watcher::is_self_write(other_ / "from-tool.md"));
+}
+
+// A new note must be found by the next search and listed by the next
+// listing; a refused creation changed nothing and marks nothing.
+TEST_F(NoteCreateTest, ACreationMarksTheNewNoteForBothCaches) {
+  using test_support::expected_marks;
+  using test_support::take_vault_marks;
+  take_vault_marks(active_);
+  auto created = create("Ideas/./pond.md", "# Pond\n");
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(take_vault_marks(active_), expected_marks({active_ / "Ideas/pond.md"}, {"ideas/pond.md"}));
+  ASSERT_FALSE(create("Ideas/pond.md", "# Again\n"));
+  ASSERT_FALSE(create("runaway.md", runaway_text()));
+  EXPECT_EQ(take_vault_marks(active_), test_support::VaultMarks{});
 }
 
 }  // namespace

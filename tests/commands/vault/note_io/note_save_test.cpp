@@ -13,6 +13,7 @@
 #include <string>
 
 #include "note_io_fixture.hpp"
+#include "support/vault_marks.hpp"
 
 namespace brelto::commands::vault::testing {
 namespace {
@@ -148,6 +149,30 @@ TEST_F(NoteSaveTest, AnAbsolutePathInAnotherRegisteredVaultIsSavedThere) {
   ASSERT_TRUE(save(note.string(), "# Other\n"));
   EXPECT_TRUE(read_text_file(note).ends_with("# Other\n"));
   EXPECT_TRUE(self_writes_.contains(note));
+}
+
+// The next search must find what was saved, and the next listing read it
+// again, however the note was named; a refused save marks nothing.
+TEST_F(NoteSaveTest, ASaveMarksTheNoteForBothCaches) {
+  using test_support::expected_marks;
+  using test_support::take_vault_marks;
+  const fs::path note = active_ / "Pond" / "lily.md";
+  struct Case {
+    std::string path;
+    std::optional<std::string> vault_path;
+  };
+  const std::vector<Case> cases = {
+      {"Pond/lily.md", std::nullopt},
+      {"Pond/./../Pond/lily.md", active_.string()},
+      {note.string(), std::nullopt},
+  };
+  take_vault_marks(active_);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(save(c.path, "# Lily\n\npond " + c.path + "\n", c.vault_path)) << c.path;
+    EXPECT_EQ(take_vault_marks(active_), expected_marks({note}, {"pond/lily.md"})) << c.path;
+  }
+  ASSERT_FALSE(save("Pond/lily.md", runaway_text()));
+  EXPECT_EQ(take_vault_marks(active_), test_support::VaultMarks{});
 }
 
 }  // namespace
