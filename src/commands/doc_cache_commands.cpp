@@ -6,6 +6,7 @@
 
 #include "commands/vault/boundary/active_vault.hpp"
 #include "commands/vault/boundary/path_checks.hpp"
+#include "commands/vault/boundary/path_rules.hpp"
 #include "doc_cache/doc_cache_store.hpp"
 #include "shell/dispatcher/command_registry.hpp"
 
@@ -34,6 +35,7 @@ Result<fs::path> document_key(const std::string& vault_path, const std::string& 
 Result<bool> store_cached_doc_in_vault(const std::optional<std::string>& vault_path, const std::string& path,
                                        const std::string& document, const std::string& schema_key,
                                        std::uint32_t parser_version, std::string json) {
+  if (auto clean = vault::refuse_nul_paths({vault_path, path}); !clean) return fail(std::move(clean).error());
   if (!vault_path) return false;
   auto key = document_key(*vault_path, path);
   if (!key) return fail(std::move(key).error());
@@ -45,6 +47,7 @@ Result<std::optional<std::string>> fetch_cached_doc_in_vault(const std::optional
                                                              const std::string& path, const std::string& document,
                                                              const std::string& schema_key,
                                                              std::uint32_t parser_version) {
+  if (auto clean = vault::refuse_nul_paths({vault_path, path}); !clean) return fail(std::move(clean).error());
   if (!vault_path) return std::optional<std::string>{};
   auto key = document_key(*vault_path, path);
   if (!key) return fail(std::move(key).error());

@@ -22,10 +22,11 @@ void register_doctor_commands(shell::CommandRegistry& registry) {
                [](std::optional<std::uint64_t> limit) { return doctor_audit_tail(doctor_data_root(), limit); });
   registry.add("note_health_snapshot", {"path", "vaultPath"},
                [](std::string path, std::optional<std::string> vault_path) -> Result<NoteHealthSnapshot> {
-                 // The note must already exist inside the vault that holds it.
+                 // The note need not exist: reading a missing one names the
+                 // path and the system's cause, like any other failed read.
                  auto vault = commands::vault::select_note_vault(vault_path, path);
                  if (!vault) return fail(std::move(vault).error());
-                 auto note = commands::vault::resolve_path_in_active_vault(*vault, path, false);
+                 auto note = commands::vault::resolve_path_in_active_vault(*vault, path, true);
                  if (!note) return fail(std::move(note).error());
                  return measure_note_health(*note);
                });

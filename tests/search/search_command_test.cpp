@@ -10,6 +10,7 @@
 #include "shell/dispatcher/command_registry.hpp"
 #include "support/bare_app.hpp"
 #include "support/git_repo.hpp"
+#include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::search {
 namespace {
@@ -19,7 +20,13 @@ using testing::write_note;
 
 class SearchCommandTest : public ::testing::Test {
  protected:
-  SearchCommandTest() { commands::vault::register_search_commands(registry_); }
+  SearchCommandTest() {
+    commands::vault::register_search_commands(registry_);
+    // Only a registered vault is searched.
+    vault_lifecycle::VaultList list;
+    list.vaults = {{"Vault", vault_.string(), {}, {}, {}, {}}};
+    EXPECT_TRUE(vault_lifecycle::write_vault_list(list));
+  }
 
   // Reads the arguments and runs the body as the dispatcher would.
   Result<std::string> run(Json args) {
@@ -183,6 +190,27 @@ TEST_F(SearchCommandTest, GitIgnoredNotesFollowTheSetting) {
   // Unreadable settings count as the default.
   sandbox_.write("settings.json", "{not json");
   EXPECT_EQ(reply(args("garden"))["results"].size(), 1u);
+}
+
+// A folder that is no vault is neither walked nor indexed: the page cannot
+// search the disk through a vault path of its own.
+TEST_F(SearchCommandTest, AFolderThatIsNoVaultIsRefused) {
+  const std::filesystem::path stray = sandbox_.home() / "stray";
+  write_note(stray / "secret.md", "garden secret\n");
+  write_note(vault_ / "a.md", "garden\n");
+  const std::string mismatch = "Vault path must match the active vault";
+  for (const std::string& folder : {stray.string(), std::string("/"), sandbox_.home().string(),
+                                    (vault_ / "..").string()}) {
+    auto refused = run(Json{{"vaultPath", folder}, {"query", "garden"}});
+    ASSERT_FALSE(refused) << folder;
+    EXPECT_EQ(refused.error(), mismatch) << folder;
+  }
+  EXPECT_EQ(run(Json{{"vaultPath", (sandbox_.home() / "gone").string()}, {"query", "garden"}}).error(),
+            "Active vault is not available");
+  EXPECT_TRUE(std::filesystem::is_empty(cache_.path()));
+  const Json found = reply(args("garden"));
+  ASSERT_EQ(found["results"].size(), 1u);
+  EXPECT_EQ(found["results"][0]["path"], (vault_ / "a.md").string());
 }
 
 }  // namespace

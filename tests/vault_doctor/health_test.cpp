@@ -135,7 +135,13 @@ TEST_F(NoteHealthCommand, RefusesWhatLiesOutsideTheVault) {
       {{{"path", "link.md"}, {"vaultPath", active_.string()}}, "Path must stay inside the active vault"},
       {{{"path", "c.md"}, {"vaultPath", outside_.string()}}, "Vault path must match the active vault"},
       {{{"path", "c.md"}, {"vaultPath", (tmp_ / "gone").string()}}, "Active vault is not available"},
-      {{{"path", "missing.md"}, {"vaultPath", active_.string()}}, "File does not exist"},
+      // A note that cannot be read names its path and the system's cause.
+      {{{"path", "missing.md"}, {"vaultPath", active_.string()}},
+       "Failed to read " + (active_ / "missing.md").string() + ": No such file or directory"},
+      {{{"path", "gone/missing.md"}, {"vaultPath", active_.string()}},
+       "Failed to read " + (active_ / "gone" / "missing.md").string() + ": No such file or directory"},
+      {{{"path", (active_ / "missing.md").string()}},
+       "Failed to read " + (active_ / "missing.md").string() + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     auto reply = snapshot(c.args);
@@ -151,6 +157,18 @@ TEST_F(NoteHealthCommand, WithoutAnActiveVaultNeedsAVaultOrAKnownOne) {
   ASSERT_FALSE(relative);
   EXPECT_EQ(relative.error(), "No active vault selected");
   EXPECT_TRUE(snapshot({{"path", (other_ / "b.md").string()}}));
+  // A folder the user never registered is not read, whatever it holds.
+  write_text_file(outside_ / "c.md", "c");
+  const std::vector<std::pair<Json, std::string>> refused = {
+      {{{"path", "c.md"}, {"vaultPath", outside_.string()}}, "Vault path must match the active vault"},
+      {{{"path", (outside_ / "c.md").string().substr(1)}, {"vaultPath", "/"}}, "Vault path must match the active vault"},
+      {{{"path", (outside_ / "c.md").string()}}, "No active vault selected"},
+  };
+  for (const auto& [args, error] : refused) {
+    auto outside = snapshot(args);
+    ASSERT_FALSE(outside) << args.dump();
+    EXPECT_EQ(outside.error(), error) << args.dump();
+  }
 }
 
 TEST_F(NoteHealthCommand, NeverChangesThePathologicalNoteItMeasures) {

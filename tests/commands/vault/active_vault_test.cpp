@@ -67,19 +67,119 @@ TEST_F(BoundaryTest, ResolveActiveVaultWithAnActiveVault) {
   }
 }
 
-TEST_F(BoundaryTest, ResolveActiveVaultWithoutAnActiveVaultTakesAnyFolder) {
+TEST_F(BoundaryTest, ResolveActiveVaultWithoutAnActiveVaultTakesOnlyAKnownVault) {
   register_vaults({other_.string()}, std::nullopt);
   auto none = resolve_active_vault(std::nullopt);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "No active vault selected");
   EXPECT_EQ(resolve_active_vault("  ").error(), "No active vault selected");
-  auto stray = resolve_active_vault(outside_.string());
-  ASSERT_TRUE(stray) << stray.error();
-  EXPECT_EQ(stray->root, outside_);
+  auto known = resolve_active_vault(other_.string());
+  ASSERT_TRUE(known) << known.error();
+  EXPECT_EQ(known->root, other_);
   EXPECT_EQ(resolve_active_vault((tmp_ / "gone").string()).error(), "Active vault is not available");
   // A blank active vault counts as none.
   register_vaults({other_.string()}, "   ");
   EXPECT_EQ(resolve_active_vault(std::nullopt).error(), "No active vault selected");
+}
+
+// Reads are held to the vaults as writes are: with no active vault a folder
+// the user never registered is not read, nor is "/" or a link that leads out.
+TEST_F(BoundaryTest, ReadingCommandsGetOnlyRegisteredVaults) {
+  fs::create_directory_symlink(outside_, other_ / "link-out");
+  register_vaults({other_.string()}, std::nullopt);
+  for (const std::string& given : {outside_.string(), std::string("/"), (other_ / "link-out").string(),
+                                   tmp_.path().string(), (other_ / "..").string()}) {
+    for (const auto access : {VaultAccess::Read, VaultAccess::Write}) {
+      auto vault = resolve_active_vault(given, access);
+      ASSERT_FALSE(vault) << given;
+      EXPECT_EQ(vault.error(), "Vault path must match the active vault") << given;
+    }
+    EXPECT_EQ(select_note_vault(given, "a.md").error(), "Vault path must match the active vault") << given;
+  }
+  // An absolute note path outside the vaults falls back to the active
+  // vault, and there is none.
+  EXPECT_EQ(select_note_vault(std::nullopt, (outside_ / "a.md").string()).error(), "No active vault selected");
+  EXPECT_EQ(select_note_vault(std::nullopt, "/etc/passwd").error(), "No active vault selected");
+}
+
+// Cut at the NUL, each text would name a vault or a note inside one: every
+// entry point refuses the text before it reads the vault list or the disk.
+TEST_F(BoundaryTest, EveryVaultCheckRefusesAPathHoldingANul) {
+  register_both();
+  test_support::write_text_file(active_ / "a.md", "a");
+  const std::string nul(1, '\0');
+  const std::string kNul = "Path must not contain a NUL character";
+  const std::string active_cut = active_.string() + nul + "zzz";
+  const std::string note_cut = (active_ / "a.md").string() + nul + "zzz";
+  auto status_of = [](const auto& result) -> Status {
+    if (result) return {};
+    return fail(result.error());
+  };
+  struct Case {
+    std::string label;
+    Status outcome;
+  };
+  const std::vector<Case> cases = {
+      {"open", status_of(open_vault_root(active_cut))},
+      {"active", status_of(resolve_active_vault(active_cut))},
+      {"active for writing", status_of(resolve_active_vault(active_cut, VaultAccess::Write))},
+      {"registered", status_of(resolve_registered_vault(active_cut))},
+      {"registered nul only", status_of(resolve_registered_vault(nul))},
+      {"vault arg", status_of(resolve_vault_arg(note_cut))},
+      {"note vault by vault", status_of(select_note_vault(active_cut, "a.md"))},
+      {"note vault by note", status_of(select_note_vault(std::nullopt, note_cut))},
+      {"note vault by relative note", status_of(select_note_vault(active_.string(), "a.md" + nul))},
+      {"listed", status_of(resolve_listed_vault(active_cut))},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.outcome) << c.label;
+    EXPECT_EQ(c.outcome.error(), kNul) << c.label;
+  }
+  // Before the vault list: one that cannot be parsed is not even read.
+  config_.write("vaults.json", "{not json");
+  EXPECT_EQ(resolve_active_vault(active_cut).error(), kNul);
+  EXPECT_EQ(select_note_vault(std::nullopt, note_cut).error(), kNul);
+}
+
+// Listings take a registered vault; a path that names no folder is left to
+// the listing's own "does not exist" answer, since nothing is there to walk.
+TEST_F(BoundaryTest, ResolveListedVault) {
+  fs::create_symlink(active_, tmp_ / "active-link");
+  fs::create_directory_symlink(outside_, active_ / "link-out");
+  test_support::write_text_file(active_ / "note.md", "x");
+  register_vaults({active_.string(), other_.string()}, active_.string());
+  struct Case {
+    std::string path;
+    std::string expected;  // the folder handed back, or the error
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {active_.string(), active_.string(), true},
+      {other_.string(), other_.string(), true},
+      {"\\\\?\\" + active_.string(), active_.string(), true},
+      {(tmp_ / "active-link").string(), (tmp_ / "active-link").string(), true},
+      {(tmp_ / "gone").string(), (tmp_ / "gone").string(), true},
+      {(active_ / "note.md").string(), (active_ / "note.md").string(), true},
+      {"", "", true},
+      {outside_.string(), "Vault path must match the active vault", false},
+      {"/", "Vault path must match the active vault", false},
+      {tmp_.path().string(), "Vault path must match the active vault", false},
+      {(active_ / "link-out").string(), "Vault path must match the active vault", false},
+  };
+  for (const auto& c : cases) {
+    auto folder = resolve_listed_vault(c.path);
+    if (c.ok) {
+      ASSERT_TRUE(folder) << c.path << ": " << folder.error();
+      EXPECT_EQ(folder->string(), c.expected) << c.path;
+    } else {
+      ASSERT_FALSE(folder) << c.path;
+      EXPECT_EQ(folder.error(), c.expected) << c.path;
+    }
+  }
+  // With no active vault the vault list alone decides.
+  register_vaults({other_.string()}, std::nullopt);
+  EXPECT_TRUE(resolve_listed_vault(other_.string()));
+  EXPECT_EQ(resolve_listed_vault(active_.string()).error(), "Vault path must match the active vault");
 }
 
 // A command that writes or deletes never gets a folder the user did not

@@ -167,6 +167,44 @@ TEST_F(PathCheckTest, JoinRelativeInVault) {
   EXPECT_TRUE(log_lines().empty());
 }
 
+// A path cut at its NUL would name sub/a.md, sub or the vault: every check
+// refuses the text before it looks at the disk, and logs nothing.
+TEST_F(PathCheckTest, EveryCheckRefusesAPathHoldingANul) {
+  const std::string nul(1, '\0');
+  const std::string kNul = "Path must not contain a NUL character";
+  struct Case {
+    std::string label;
+    Status outcome;
+  };
+  auto status_of = [](const auto& result) -> Status {
+    if (result) return {};
+    return fail(result.error());
+  };
+  const std::vector<Case> cases = {
+      {"existing", status_of(resolve_path_in_active_vault(vault_, "sub/a.md" + nul + "zzz", false))},
+      {"writable", status_of(resolve_path_in_active_vault(vault_, "sub/a.md" + nul + "zzz", true))},
+      {"absolute", status_of(resolve_path_in_active_vault(vault_, (active_ / "sub/a.md").string() + nul, false))},
+      {"nul only", status_of(resolve_path_in_active_vault(vault_, nul, true))},
+      // The first path would be looked up (and logged) if the list were
+      // not checked whole first.
+      {"list", status_of(resolve_paths_in_active_vault(vault_, {"link.md", "sub/a.md" + nul + "zzz"}))},
+      {"join", status_of(join_relative_in_vault(vault_, "sub" + nul + "zzz"))},
+      {"join name", status_of(join_relative_in_vault(vault_, "sub/new" + nul))},
+      {"absolute folder", status_of(require_absolute_folder(active_.string() + nul + "/sub"))},
+      {"getting started", status_of(getting_started_target(active_.string() + nul))},
+      {"canonical", status_of(canonicalize_allow_missing(active_.string() + nul + "x"))},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.outcome) << c.label;
+    EXPECT_EQ(c.outcome.error(), kNul) << c.label;
+  }
+  EXPECT_TRUE(log_lines().empty());
+  EXPECT_TRUE(refuse_nul_path("sub/a.md"));
+  EXPECT_TRUE(refuse_nul_paths({std::nullopt, std::string_view("a"), std::string_view("")}));
+  EXPECT_EQ(refuse_nul_paths({std::string_view("a"), std::string_view(nul)}).error(), kNul);
+  EXPECT_EQ(refuse_nul_paths(std::vector<std::string>{"a", "b" + nul}).error(), kNul);
+}
+
 TEST(CanonicalizeAllowMissing, AppendsTheMissingNamesToTheNearestExistingAncestor) {
   test_support::TempFolder tmp;
   fs::create_directories(tmp / "real");

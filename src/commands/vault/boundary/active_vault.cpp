@@ -14,6 +14,7 @@ namespace brelto::commands::vault {
 namespace fs = std::filesystem;
 
 Result<VaultRoot> open_vault_root(std::string_view text) {
+  if (auto clean = refuse_nul_path(text); !clean) return fail(std::move(clean).error());
   VaultRoot vault{brelto::vault::normalize_user_path(text), {}};
   std::error_code ec;
   vault.canonical_root = fs::canonical(vault.root, ec);
@@ -48,7 +49,8 @@ bool is_known_vault(const VaultRoot& given, Status& error) {
 
 }  // namespace
 
-Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path, VaultAccess access) {
+Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path, VaultAccess /*access*/) {
+  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   auto active = read_active_vault();
   if (!active) return fail(std::move(active).error());
   std::optional<VaultRoot> given;
@@ -60,7 +62,7 @@ Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_p
   Status error;
   if (!*active) {
     if (!given) return fail(std::string(kNoActiveVault));
-    if (access == VaultAccess::Read || is_known_vault(*given, error)) return std::move(*given);
+    if (is_known_vault(*given, error)) return std::move(*given);
     if (!error) return fail(std::move(error).error());
     return fail(std::string(kVaultMismatch));
   }
@@ -73,6 +75,7 @@ Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_p
 }
 
 Result<VaultRoot> resolve_registered_vault(std::string_view vault_path) {
+  if (auto clean = refuse_nul_path(vault_path); !clean) return fail(std::move(clean).error());
   if (is_blank(vault_path)) return fail(std::string(kVaultUnavailable));
   return resolve_active_vault(std::string(vault_path), VaultAccess::Write);
 }
@@ -100,6 +103,7 @@ std::vector<VaultRoot> known_vault_roots(const vault_lifecycle::VaultList& list)
 }
 
 Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path) {
+  if (auto clean = refuse_nul_path(path); !clean) return fail(std::move(clean).error());
   const fs::path normalized = brelto::vault::normalize_user_path(path);
   if (!normalized.is_absolute()) return std::optional<VaultRoot>{};
   auto canonical = canonicalize_allow_missing(normalized);
@@ -122,11 +126,23 @@ Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path) {
 
 Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path,
                                     VaultAccess access) {
+  if (auto clean = refuse_nul_paths({vault_path, note_path}); !clean) return fail(std::move(clean).error());
   if (vault_path) return resolve_active_vault(vault_path, access);
   auto holder = resolve_vault_arg(note_path);
   if (!holder) return fail(std::move(holder).error());
   if (*holder) return std::move(**holder);
   return resolve_active_vault(std::nullopt, access);
+}
+
+Result<fs::path> resolve_listed_vault(std::string_view path) {
+  if (auto clean = refuse_nul_path(path); !clean) return fail(std::move(clean).error());
+  fs::path folder = brelto::vault::normalize_user_path(path);
+  std::error_code ec;
+  // Nothing to walk: the command's own check answers with its usual text.
+  if (!fs::is_directory(folder, ec)) return folder;
+  auto vault = resolve_registered_vault(path);
+  if (!vault) return fail(std::move(vault).error());
+  return std::move(vault->root);
 }
 
 }  // namespace brelto::commands::vault

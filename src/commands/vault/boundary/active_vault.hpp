@@ -1,8 +1,11 @@
 #pragma once
 // Which vault a command works in. Every call reads `vaults.json` afresh and
 // asks the file system for canonical forms, so a vault switched in another
-// window is seen by the very next command. Nothing here logs.
+// window is seen by the very next command. A path text holding a NUL is
+// refused before anything else ("Path must not contain a NUL character").
+// Nothing here logs.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,21 +30,20 @@ inline constexpr std::string_view kVaultMismatch = "Vault path must match the ac
 Result<std::optional<VaultRoot>> read_active_vault();
 
 // `text` through `normalize_user_path`, canonicalised, and required to be a
-// folder; "Active vault is not available" otherwise.
+// folder; "Active vault is not available" otherwise (a NUL: its own text).
 Result<VaultRoot> open_vault_root(std::string_view text);
 
-// What a command does in the vault it asks for. A command that only reads
-// may name any existing folder while no vault is active; one that writes or
-// deletes gets only a vault the user registered.
+// What a command does in the vault it asks for. Reads and writes alike get
+// only a vault the user registered (or the window's own vault), so no
+// command reaches a file outside the vaults.
 enum class VaultAccess { Read, Write };
 
 // The vault a command works in. A `vault_path` that is absent or blank
 // means the active vault ("No active vault selected" without one). A given
-// one must open; with an active vault it must be that vault or one the
-// vault list knows ("Vault path must match the active vault"); without an
-// active vault any existing folder is taken for reading, only a known one
-// for writing. A vault list that cannot be read fails the call, as does an
-// active vault whose folder is gone.
+// one must open and, with or without an active vault, be the active vault
+// or one the vault list knows ("Vault path must match the active vault").
+// A vault list that cannot be read fails the call, as does an active vault
+// whose folder is gone.
 Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path,
                                        VaultAccess access = VaultAccess::Read);
 
@@ -72,5 +74,12 @@ Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path);
 // note path, else the active vault.
 Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path,
                                     VaultAccess access = VaultAccess::Read);
+
+// The vault folder of a listing or reload, through `normalize_user_path`.
+// An existing folder (links followed) must be a registered vault, as for
+// `resolve_registered_vault`; a path that names no folder comes back as it
+// is, for the command's own "does not exist" answer: there is nothing to
+// walk there.
+Result<std::filesystem::path> resolve_listed_vault(std::string_view path);
 
 }  // namespace brelto::commands::vault

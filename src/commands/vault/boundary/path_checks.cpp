@@ -20,6 +20,7 @@ constexpr std::string_view kLogTarget = "vault";
 }  // namespace
 
 Result<std::string> resolve_path_in_active_vault(const VaultRoot& vault, std::string_view path, bool writable) {
+  if (auto clean = refuse_nul_path(path); !clean) return fail(std::move(clean).error());
   const fs::path normalized = brelto::vault::normalize_user_path(path);
   // The relative text is not examined: `..` may step out and back in, and
   // only the canonical form decides.
@@ -49,6 +50,8 @@ Result<std::string> resolve_path_in_active_vault(const VaultRoot& vault, std::st
 
 Result<std::vector<std::string>> resolve_paths_in_active_vault(const VaultRoot& vault,
                                                                const std::vector<std::string>& paths) {
+  // No path is looked up while another one of the list holds a NUL.
+  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   std::vector<std::string> checked;
   checked.reserve(paths.size());
   for (const auto& path : paths) {
@@ -60,6 +63,7 @@ Result<std::vector<std::string>> resolve_paths_in_active_vault(const VaultRoot& 
 }
 
 Result<fs::path> join_relative_in_vault(const VaultRoot& vault, std::string_view relative) {
+  if (auto clean = refuse_nul_path(relative); !clean) return fail(std::move(clean).error());
   const auto refuse = [] { return fail(std::string(kOutsideVault)); };
   if (is_blank(relative)) return refuse();
   const fs::path text(relative);
@@ -79,6 +83,7 @@ Result<fs::path> join_relative_in_vault(const VaultRoot& vault, std::string_view
 }
 
 Result<fs::path> require_absolute_folder(std::string_view text) {
+  if (auto clean = refuse_nul_path(text); !clean) return fail(std::move(clean).error());
   const fs::path folder(text);
   if (!folder.is_absolute()) return fail(std::string("Folder path must be absolute"));
   std::error_code ec;
@@ -88,6 +93,7 @@ Result<fs::path> require_absolute_folder(std::string_view text) {
 }
 
 Result<std::string> getting_started_target(const std::optional<std::string>& target) {
+  if (auto clean = refuse_nul_paths({target}); !clean) return fail(std::move(clean).error());
   if (target && !target->empty()) return brelto::vault::normalize_user_path(*target);
   auto fallback = default_vault_path();
   if (!fallback) return fail(std::move(fallback).error());

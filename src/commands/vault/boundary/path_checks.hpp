@@ -3,7 +3,9 @@
 // path checks of the vault-location browser and the Getting Started vault.
 //
 // Containment is always judged on canonical forms (links resolved), so
-// neither `..` nor a link inside the vault can reach outside it.
+// neither `..` nor a link inside the vault can reach outside it. Every
+// check here first refuses a text holding a NUL ("Path must not contain a
+// NUL character", not logged): the system would see the path cut short.
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "commands/vault/boundary/path_rules.hpp"
 
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app_config/white_space.hpp"
@@ -15,9 +16,30 @@ bool counts(const fs::path& component) { return !component.empty() && component 
 
 }  // namespace
 
+Status refuse_nul_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return fail(std::string(kPathHasNul));
+  return {};
+}
+
+Status refuse_nul_paths(std::initializer_list<std::optional<std::string_view>> paths) {
+  for (const auto& path : paths) {
+    if (!path) continue;
+    if (auto clean = refuse_nul_path(*path); !clean) return clean;
+  }
+  return {};
+}
+
+Status refuse_nul_paths(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    if (auto clean = refuse_nul_path(path); !clean) return clean;
+  }
+  return {};
+}
+
 bool is_blank(std::string_view text) { return app_config::trim_white_space(text).empty(); }
 
 Result<fs::path> canonicalize_allow_missing(const fs::path& path) {
+  if (auto clean = refuse_nul_path(std::string_view(path.native())); !clean) return fail(std::move(clean).error());
   fs::path current = path;
   std::vector<fs::path> missing;  // innermost first
   for (;;) {

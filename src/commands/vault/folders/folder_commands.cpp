@@ -18,11 +18,12 @@ namespace brelto::commands::vault {
 
 namespace {
 
-// The folder's own checks come first, so the page sees the same texts for
-// a bad path whatever vault it names; then only a registered vault is
+// A NUL in any path is refused first; then the folder's own checks, so the
+// page sees the same texts for a bad path whatever vault it names; then only a registered vault is
 // changed, and the services keep every path inside it on canonical forms.
 Result<FolderRenameReply> rename_folder_command(const std::string& vault_path, const std::string& folder_path,
                                                 const std::string& new_name) {
+  if (auto clean = refuse_nul_paths({vault_path, folder_path, new_name}); !clean) return fail(std::move(clean).error());
   if (auto checked = check_folder_rename(folder_path, new_name); !checked) return fail(std::move(checked).error());
   auto vault = resolve_registered_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
@@ -30,6 +31,7 @@ Result<FolderRenameReply> rename_folder_command(const std::string& vault_path, c
 }
 
 Result<std::string> delete_folder_command(const std::string& vault_path, const std::string& folder_path) {
+  if (auto clean = refuse_nul_paths({vault_path, folder_path}); !clean) return fail(std::move(clean).error());
   auto relative = vault_relative_folder(folder_path);
   if (!relative) return fail(std::move(relative).error());
   if (folder_components(*relative).empty()) return fail(std::string(kFolderPathIsRoot));

@@ -15,6 +15,7 @@ constexpr std::string_view kIconOutsideRoot = "Folder path must stay inside the 
 
 Status set_folder_icon(const std::string& vault_path, const std::string& folder_path,
                        const std::optional<std::string>& icon) {
+  if (auto clean = refuse_nul_paths({vault_path, folder_path}); !clean) return fail(std::move(clean).error());
   auto key = brelto::vault::folder_icon_key(folder_path);
   if (!key) return fail(std::move(key).error());
   // Only a vault the user registered gets a file written into it.

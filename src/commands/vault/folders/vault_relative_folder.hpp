@@ -17,7 +17,8 @@ inline constexpr std::string_view kFolderPathEscapes = "Folder path cannot escap
 inline constexpr std::string_view kFolderPathIsRoot = "Folder path cannot target the vault root";
 
 // The folder path trimmed of white space, once it is known to be a relative
-// path without `..`: "Folder path cannot be empty", "Folder path must be
+// path without `..` or NUL: "Path must not contain a NUL character" first,
+// then "Folder path cannot be empty", "Folder path must be
 // relative to the vault root" (rooted, drive or UNC prefixed, `C:notes`
 // included), "Folder path cannot escape the vault root". `.` components,
 // repeated and trailing separators stay in the text.

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "commands/vault/boundary/active_vault.hpp"
 #include "commands/vault/listing/listing_task.hpp"
 #include "commands/vault/listing/vault_snapshot.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
-#include "paths/path_forms.hpp"
 #include "shell/dispatcher/command_registry.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
 #include "vault/scan/vault_files.hpp"
@@ -27,27 +27,36 @@ using Entries = std::vector<VaultEntry>;
 using MaybeEntries = std::optional<Entries>;
 
 // The folder as the page named it, with a verbatim prefix and a leading
-// "~" resolved; nothing else is checked or trimmed.
-fs::path listed_folder(const std::string& path) { return fs::path(brelto::vault::normalize_user_path(path)); }
+// "~" resolved, nothing trimmed; refused unless it is a registered vault
+// (or names no folder at all), before anything is walked, read or written.
+template <class T, class Body>
+Result<T> list_registered(std::string_view command, const std::string& path, Body&& body) {
+  return run_listing_task<T>(command, [&]() -> Result<T> {
+    auto folder = resolve_listed_vault(path);
+    if (!folder) return fail(std::move(folder).error());
+    return body(*folder);
+  });
+}
 
 }  // namespace
 
 void register_listing_commands(shell::CommandRegistry& registry) {
   // The command table runs each body on the blocking pool.
   registry.add("list_vault", {"path"}, [](std::string path) {
-    return run_listing_task<Entries>("list_vault", [&] { return list_vault_with_settings(listed_folder(path)); });
+    return list_registered<Entries>("list_vault", path,
+                                    [](const fs::path& folder) { return list_vault_with_settings(folder); });
   });
 
   registry.add("list_vault_tree", {"path"}, [](std::string path) {
-    return run_listing_task<MaybeEntries>("list_vault_tree",
-                                          [&] { return list_vault_tree_with_settings(listed_folder(path)); });
+    return list_registered<MaybeEntries>("list_vault_tree", path,
+                                         [](const fs::path& folder) { return list_vault_tree_with_settings(folder); });
   });
 
   registry.add("read_vault_snapshot", {"path"}, [](std::string path) {
-    // The settings are read before the cache, whatever the cache holds.
-    const bool hide = hide_gitignored_flag();
-    return run_listing_task<MaybeEntries>("read_vault_snapshot", [&]() -> Result<MaybeEntries> {
-      return read_vault_snapshot(listed_folder(path), hide);
+    return list_registered<MaybeEntries>("read_vault_snapshot", path, [](const fs::path& folder) {
+      // The settings are read before the cache, whatever the cache holds.
+      const bool hide = hide_gitignored_flag();
+      return Result<MaybeEntries>(read_vault_snapshot(folder, hide));
     });
   });
 
@@ -55,15 +64,14 @@ void register_listing_commands(shell::CommandRegistry& registry) {
   // once the folder is known to exist.
   registry.add("list_vault_files", {"path", "visibility"},
                [](std::string path, std::optional<VaultFileVisibility> visibility) {
-                 return run_listing_task<Entries>("list_vault_files", [&] {
-                   return brelto::vault::collect_vault_files(listed_folder(path),
-                                                             visibility.value_or(VaultFileVisibility{}));
+                 return list_registered<Entries>("list_vault_files", path, [&](const fs::path& folder) {
+                   return brelto::vault::collect_vault_files(folder, visibility.value_or(VaultFileVisibility{}));
                  });
                });
 
   registry.add("list_vault_folders", {"path"}, [](std::string path) {
-    return run_listing_task<std::vector<FolderNode>>(
-        "list_vault_folders", [&] { return list_vault_folders_with_icons(listed_folder(path)); });
+    return list_registered<std::vector<FolderNode>>(
+        "list_vault_folders", path, [](const fs::path& folder) { return list_vault_folders_with_icons(folder); });
   });
 }
 

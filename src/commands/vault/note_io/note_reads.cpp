@@ -48,6 +48,7 @@ Result<std::string> read_vault_file_text(const std::string& path, const std::opt
 }
 
 Result<std::optional<std::string>> known_vault_holding(const std::string& path) {
+  if (auto clean = refuse_nul_path(path); !clean) return fail(std::move(clean).error());
   // The path as sent: a "~" path or a relative one is left to the usual
   // choice of the vault.
   const fs::path note(path);

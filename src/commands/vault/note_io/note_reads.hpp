@@ -1,8 +1,9 @@
 #pragma once
 // The page's reads of one vault file. Each settles the vault (the given
 // `vault_path`, else the known vault holding an absolute path, else the
-// active vault), requires the file to exist inside it, and reads it; the
-// checks' error texts come back unchanged. Nothing is written or cached.
+// active vault), which must be a registered vault, requires the file to
+// exist inside it, and reads it; the checks' error texts come back
+// unchanged. Nothing is written or cached.
 
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ Result<brelto::vault::VaultEntry> reload_vault_entry(const std::string& path,
 // The known vault holding `path` for `reload_vault_entry`: none unless the
 // path, as sent, is absolute and exists and a known vault contains it (the
 // deepest; among equally deep ones the last listed). Fails only when the
-// vault list cannot be read.
+// vault list cannot be read, or for a path holding a NUL.
 Result<std::optional<std::string>> known_vault_holding(const std::string& path);
 
 }  // namespace brelto::commands::vault

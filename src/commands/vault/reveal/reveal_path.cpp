@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "commands/vault/boundary/i18n_error.hpp"
+#include "commands/vault/boundary/path_rules.hpp"
 #include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
@@ -34,10 +35,10 @@ std::string i18n_error_with_value(std::string_view key, std::string_view name, s
 }
 
 Status reveal_path_in_file_manager(std::string path) {
-  const std::string shown = brelto::vault::strip_verbatim_prefix(path);
   // A NUL byte would cut the path short at the system call and show some
-  // other file; no such path can exist.
-  if (shown.find('\0') != std::string::npos) return fail(i18n_error_with_value(kPathMissingKey, "path", shown));
+  // other file.
+  if (auto clean = refuse_nul_path(path); !clean) return clean;
+  const std::string shown = brelto::vault::strip_verbatim_prefix(path);
 
   const fs::path target(shown);
   std::error_code error;

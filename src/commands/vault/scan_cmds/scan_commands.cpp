@@ -5,13 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "commands/vault/boundary/active_vault.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
-#include "paths/path_forms.hpp"
 #include "platform/runtime.hpp"
 #include "shell/asset_scope/allow_vault_asset_scope.hpp"
 #include "shell/dispatcher/command_registry.hpp"
 #include "vault/cache/cache_snapshot.hpp"
 #include "vault/cache/cached_scan.hpp"
+#include "vault/cache/vault_folder_check.hpp"
 #include "vault/folder_icons/apply_folder_icons.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
@@ -46,7 +47,15 @@ Result<std::vector<brelto::vault::FolderNode>> list_vault_folders_with_icons(con
 namespace {
 
 Result<std::vector<brelto::vault::VaultEntry>> reload_vault(const shell::CallContext& call, const std::string& path) {
-  const std::string vault = brelto::vault::normalize_user_path(path);
+  auto listed = resolve_listed_vault(path);
+  if (!listed) return fail(std::move(listed).error());
+  const std::string vault = listed->native();
+  // The asset scope only ever widens to a vault folder: a file is refused
+  // as the scan would refuse it (a missing path fails the scope's own way).
+  std::error_code error;
+  if (fs::exists(*listed, error)) {
+    if (auto folder = vault_cache::check_vault_folder(*listed); !folder) return fail(std::move(folder).error());
+  }
   if (auto allowed = shell::allow_vault_asset_scope(call.app, vault); !allowed) return fail(std::move(allowed).error());
 
   Result<std::vector<brelto::vault::VaultEntry>> reply = fail("");

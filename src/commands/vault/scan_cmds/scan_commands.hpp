@@ -29,7 +29,8 @@ Result<std::optional<std::vector<brelto::vault::VaultEntry>>> list_vault_tree_wi
 // "Not a directory: {}".
 Result<std::vector<brelto::vault::FolderNode>> list_vault_folders_with_icons(const std::filesystem::path& vault);
 
-// `reload_vault`.
+// `reload_vault`: only a registered vault folder is added to the asset
+// scope and rescanned.
 void register_scan_commands(shell::CommandRegistry& registry);
 
 }  // namespace brelto::commands::vault

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/vault/boundary/active_vault.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
-#include "paths/path_forms.hpp"
 #include "platform/runtime.hpp"
 #include "search/search_filter_record.hpp"
 #include "search/search_records.hpp"
@@ -39,9 +39,10 @@ void register_search_commands(shell::CommandRegistry& registry) {
                [](std::string vault_path, std::string query, std::optional<std::uint64_t> limit,
                   std::optional<bool> exclude_frontmatter,
                   std::optional<search::SearchFilter> filter) -> Result<search::SearchResponse> {
-                 // Any folder the page names is searched; it is not checked
-                 // against the active vault.
-                 std::string folder = brelto::vault::normalize_user_path(vault_path);
+                 // Only a registered vault is walked, searched and indexed.
+                 auto vault = resolve_registered_vault(vault_path);
+                 if (!vault) return fail(std::move(vault).error());
+                 std::string folder = vault->root.native();
                  std::optional<search::SearchResponse> response;
                  // A search that throws answers with the failure of its
                  // task rather than the dispatcher's generic one.

@@ -1,5 +1,6 @@
 #pragma once
-// The page command `search_vault`: keyword search of a vault folder.
+// The page command `search_vault`: keyword search of a registered vault
+// ("Vault path must match the active vault" for any other folder).
 
 namespace brelto::shell {
 class CommandRegistry;

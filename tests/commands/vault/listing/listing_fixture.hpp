@@ -34,6 +34,8 @@ class ListingTest : public BoundaryTest {
   ListingTest() {
     register_listing_commands(registry_);
     std::filesystem::create_directories(vault_);
+    // Listings take only a registered vault.
+    register_vaults({vault_.string()}, std::nullopt);
   }
 
   Result<std::string> run(std::string_view command, Json args) {
@@ -87,7 +89,7 @@ class ListingTest : public BoundaryTest {
   std::filesystem::path cache_dir_ = tmp_ / "cache";
   test_support::ScopedEnvVar cache_env_{"brelto_cache_dir", cache_dir_.string()};
   test_support::HermeticGitEnvironment git_env_;
-  std::filesystem::path vault_ = outside_ / "vault";  // registered nowhere
+  std::filesystem::path vault_ = outside_ / "vault";  // registered, not active
   shell::CommandRegistry registry_;
 };
 

@@ -43,12 +43,13 @@ TEST_F(VaultFoldersCommandTest, IconsAreAppliedByRelativePath) {
   EXPECT_EQ(tree[2]["children"][1]["icon"], "calendar");
 }
 
-TEST_F(VaultFoldersCommandTest, TheFolderIsNormalisedButNotChecked) {
+TEST_F(VaultFoldersCommandTest, TheFolderIsNormalisedBeforeTheVaultCheck) {
   const Json plain = reply("list_vault_folders", at(vault_));
   EXPECT_EQ(reply("list_vault_folders", Json{{"path", "\\\\?\\" + vault_.string()}}), plain);
 
-  // The vault lies in no registered vault, and "~" names the home folder.
+  // "~" names the home folder, here a registered vault.
   fs::create_directories(config_.home() / "Inbox");
+  register_vaults({vault_.string(), config_.home().string()}, std::nullopt);
   const Json home = reply("list_vault_folders", Json{{"path", "~"}});
   EXPECT_EQ(home, Json::parse(R"([{"name":"Inbox","path":"Inbox","children":[]}])")) << home.dump();
 }

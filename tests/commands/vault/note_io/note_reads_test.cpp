@@ -85,8 +85,42 @@ TEST_F(NoteReadsTest, NoActiveVaultAndNoVaultPathIsRefused) {
   register_vaults({}, std::nullopt);
   write_text_file(active_ / "n.md", "x");
   EXPECT_EQ(get_note_content("n.md", std::nullopt), Result<std::string>(fail("No active vault selected")));
-  // A read may name any existing folder while no vault is active.
+  // Without an active vault a read names a registered vault, as a write
+  // does; a folder the user never registered is not read.
+  EXPECT_EQ(get_note_content("n.md", active_.string()),
+            Result<std::string>(fail("Vault path must match the active vault")));
+  register_vaults({active_.string()}, std::nullopt);
   EXPECT_EQ(get_note_content("n.md", active_.string()), Result<std::string>("x"));
+}
+
+// No read reaches a file outside the registered vaults while no vault is
+// active: not through a vault path of the page's own, nor through "/".
+TEST_F(NoteReadsTest, WithoutAnActiveVaultNoReadLeavesTheRegisteredVaults) {
+  register_vaults({other_.string()}, std::nullopt);
+  write_text_file(outside_ / "secret.md", "secret");
+  const std::string secret = (outside_ / "secret.md").string();
+  const std::string mismatch = "Vault path must match the active vault";
+  struct Case {
+    std::string path;
+    std::optional<std::string> vault_path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"secret.md", outside_.string(), mismatch},
+      {secret.substr(1), std::string("/"), mismatch},
+      {secret, outside_.string(), mismatch},
+      {"outside/secret.md", tmp_.path().string(), mismatch},
+      {secret, std::nullopt, "No active vault selected"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.path + " in " + c.vault_path.value_or("<none>");
+    EXPECT_EQ(read_note_for_open(c.path, c.vault_path).error(), c.error) << label;
+    EXPECT_EQ(get_note_content(c.path, c.vault_path).error(), c.error) << label;
+    EXPECT_EQ(read_vault_file_text(c.path, c.vault_path).error(), c.error) << label;
+    EXPECT_EQ(reload_vault_entry(c.path, c.vault_path).error(), c.error) << label;
+  }
+  write_text_file(other_ / "o.md", "other");
+  EXPECT_EQ(get_note_content("o.md", other_.string()), Result<std::string>("other"));
 }
 
 TEST_F(NoteReadsTest, VaultFileTextReadsOnlyTextFilesUpToTwoMebibytes) {

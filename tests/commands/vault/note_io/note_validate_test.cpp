@@ -49,5 +49,18 @@ TEST_F(NoteValidateTest, AnEmptyNoteMatchesTheEmptyText) {
             Result<bool>(fail("Vault path must match the active vault")));
 }
 
+// Comparing is reading: without an active vault a folder that is no vault
+// cannot be probed for a file's bytes.
+TEST_F(NoteValidateTest, WithoutAnActiveVaultOnlyARegisteredVaultIsCompared) {
+  register_vaults({other_.string()}, std::nullopt);
+  write_text_file(outside_ / "secret.md", "secret");
+  EXPECT_EQ(validate_note_content("secret.md", "secret", outside_.string()),
+            Result<bool>(fail("Vault path must match the active vault")));
+  EXPECT_EQ(validate_note_content((outside_ / "secret.md").string().substr(1), "secret", "/"),
+            Result<bool>(fail("Vault path must match the active vault")));
+  write_text_file(other_ / "o.md", "o");
+  EXPECT_EQ(validate_note_content("o.md", "o", other_.string()), Result<bool>(true));
+}
+
 }  // namespace
 }  // namespace brelto::commands::vault::testing

@@ -1,0 +1,302 @@
+// The active-vault boundary through the real executable: a NUL byte in any
+// path argument of any command is refused before anything else and changes
+// nothing on disk; reads, listings, reloads and searches reach only
+// registered vaults (or the window's own vault).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_session.hpp"
+#include "support/git_repo.hpp"
+
+namespace brelto::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNul = "Path must not contain a NUL character";
+constexpr const char* kMismatch = "Vault path must match the active vault";
+
+// Every entry below `root` (links not followed) with what it holds: a
+// file's bytes, a link's target, or a mark for a folder.
+std::map<std::string, std::string> tree_of(const fs::path& root, const std::set<std::string>& skipped = {}) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(fs::symlink_status(root))) return tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relative = it->path().lexically_relative(root).string();
+    if (skipped.contains(relative)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink()) {
+      tree[relative] = "link:" + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      tree[relative] = "folder";
+    } else {
+      tree[relative] = read_text(it->path());
+    }
+  }
+  return tree;
+}
+
+bool is_path_key(const std::string& key) {
+  static const std::set<std::string> keys = {"path",       "paths",      "vaultPath", "folderPath",
+                                             "parentPath", "folderName", "newName"};
+  return keys.contains(key);
+}
+
+// `args` with a NUL and more text after one path argument: "note.md" becomes
+// "note.md\0zzz", so a path cut at the NUL would name the real note.
+std::vector<Json> with_nul_in_each_path(const Json& args) {
+  std::vector<Json> variants;
+  for (const auto& item : args.items()) {
+    if (!is_path_key(item.key())) continue;
+    Json changed = args;
+    if (item.value().is_array()) {
+      // A clean path first: nothing may happen to it either.
+      changed[item.key()] = Json::array({"other.md", item.value()[0].get<std::string>() + std::string(1, '\0') + "zzz"});
+    } else {
+      changed[item.key()] = item.value().get<std::string>() + std::string(1, '\0') + "zzz";
+    }
+    variants.push_back(std::move(changed));
+  }
+  return variants;
+}
+
+class VaultBoundaryE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(write_opener(), fs::perms::owner_all);
+    populate();
+  }
+
+  fs::path write_opener() {
+    write_file(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (sandbox.root() / "opened").string() + "'\n");
+    return opener;
+  }
+
+  // The vault (registered and active) and a folder outside it, afresh.
+  void populate(bool active = true) {
+    fs::remove_all(vault);
+    fs::remove_all(outside);
+    write_file(vault / "note.md", "---\ntags: [a]\n---\n# Note\n\nA pond.\n");
+    write_file(vault / "other.md", "# Other\n");
+    write_file(vault / "sub" / "inner.md", "# Inner\n");
+    write_file(vault / "sub" / "deeper" / "x.md", "# X\n");
+    write_file(outside / "secret.md", "# Secret\n\nThe pond code.\n");
+    Json list = {{"vaults", {{{"label", "Vault"}, {"path", vault.string()}}}}};
+    if (active) list["active_vault"] = vault.string();
+    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+  }
+
+  // What the commands may not change: everything in the sandbox but the
+  // executable's folder (its logs) and the cache folder.
+  std::map<std::string, std::string> disk() const { return tree_of(sandbox.root(), {"bin", "cache"}); }
+
+  static Json asset_scope(HostSession& host) { return host.query(Json{{"query", "host"}})["ok"]["asset_scope"]; }
+
+  Sandbox sandbox;
+  fs::path vault = sandbox.root() / "vault";
+  fs::path outside = sandbox.root() / "outside";
+  fs::path cache = sandbox.root() / "cache";
+  fs::path opener = sandbox.root() / "opener";
+  std::vector<std::pair<std::string, std::string>> env{{"brelto_cache_dir", cache.string()},
+                                                       {"BRELTO_OPENER", opener.string()}};
+};
+
+// One table over every command that takes a path, a list of paths, a folder
+// path or a vault path.
+TEST_F(VaultBoundaryE2E, ANulInAnyPathArgumentIsRefusedAndChangesNothing) {
+  const std::string v = vault.string();
+  struct Case {
+    std::string command;
+    Json args;  // valid: the command would act on note.md, sub or the vault
+  };
+  const std::vector<Case> cases = {
+      {"read_note_for_open", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"get_note_content", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"read_vault_file_text", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"reload_vault_entry", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"reload_vault_entry", {{"path", (vault / "note.md").string()}}},
+      {"validate_note_content", {{"path", "note.md"}, {"content", "x"}, {"vaultPath", v}}},
+      {"note_health_snapshot", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"save_note_content", {{"path", "note.md"}, {"content", "changed"}, {"vaultPath", v}}},
+      {"create_note_content", {{"path", "new.md"}, {"content", "new"}, {"vaultPath", v}}},
+      {"update_frontmatter", {{"path", "note.md"}, {"key", "status"}, {"value", "done"}, {"vaultPath", v}}},
+      {"delete_frontmatter_property", {{"path", "note.md"}, {"key", "tags"}, {"vaultPath", v}}},
+      {"batch_archive_notes", {{"paths", {"note.md"}}, {"vaultPath", v}}},
+      {"sync_note_title", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"delete_note", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"delete_note", {{"path", "note.md"}}},
+      {"batch_delete_notes", {{"paths", {"note.md"}}, {"vaultPath", v}}},
+      {"batch_delete_notes", {{"paths", {"note.md"}}}},
+      {"batch_delete_notes_async", {{"paths", {"note.md"}}, {"vaultPath", v}}},
+      {"trash_plugin_note", {{"path", "note.md"}, {"vaultPath", v}}},
+      {"create_vault_folder", {{"vaultPath", v}, {"folderName", "made"}, {"parentPath", "sub"}}},
+      {"rename_vault_folder", {{"vaultPath", v}, {"folderPath", "sub"}, {"newName", "renamed"}}},
+      {"delete_vault_folder", {{"vaultPath", v}, {"folderPath", "sub"}}},
+      {"set_folder_icon", {{"vaultPath", v}, {"folderPath", "sub"}, {"icon", "star"}}},
+      {"delete_vault_folder_from_disk", {{"vaultPath", v}}},
+      {"list_vault", {{"path", v}}},
+      {"list_vault_tree", {{"path", v}}},
+      {"read_vault_snapshot", {{"path", v}}},
+      {"list_vault_files", {{"path", v}, {"visibility", {true, true, true}}}},
+      {"list_vault_folders", {{"path", v}}},
+      {"reload_vault", {{"path", v}}},
+      {"search_vault", {{"vaultPath", v}, {"query", "pond"}}},
+      {"store_cached_doc",
+       {{"path", "note.md"}, {"vaultPath", v}, {"document", "d"}, {"schemaKey", "s"}, {"parserVersion", 1},
+        {"json", "{}"}}},
+      {"fetch_cached_doc",
+       {{"path", "note.md"}, {"vaultPath", v}, {"document", "d"}, {"schemaKey", "s"}, {"parserVersion", 1}}},
+      {"sync_vault_asset_scope_for_window", {{"vaultPath", v}}},
+      {"reveal_path_in_file_manager", {{"path", (vault / "note.md").string()}}},
+  };
+  std::vector<std::pair<std::string, Json>> calls;
+  for (const auto& c : cases) {
+    const auto variants = with_nul_in_each_path(c.args);
+    ASSERT_FALSE(variants.empty()) << c.command;
+    for (const auto& args : variants) calls.emplace_back(c.command, args);
+  }
+  // The cut path of the report would trash note.md under another name.
+  calls.emplace_back("trash_plugin_note",
+                     Json{{"path", "note.md" + std::string(1, '\0') + "../../outside/secret.md"}, {"vaultPath", v}});
+
+  HostSession host(sandbox, env);
+  for (const auto& [command, args] : calls) {
+    populate();
+    const auto before = disk();
+    Json reply = host.call(command, args);
+    EXPECT_EQ(reply["error"], kNul) << command << " " << args.dump() << " -> " << reply.dump();
+    EXPECT_EQ(disk(), before) << command << " " << args.dump();
+  }
+  EXPECT_TRUE(asset_scope(host).empty()) << asset_scope(host).dump();
+  // Nothing was listed, reloaded or searched: the cache folder holds nothing.
+  EXPECT_TRUE(tree_of(cache).empty());
+}
+
+// With no active vault, a read names only a registered vault: the page
+// cannot read some other file of the disk through a vault path of its own.
+TEST_F(VaultBoundaryE2E, WithoutAnActiveVaultReadsReachOnlyRegisteredVaults) {
+  populate(false);
+  const std::string secret = (outside / "secret.md").string();
+  struct Case {
+    std::string command;
+    Json args;
+  };
+  std::vector<Case> cases;
+  for (const auto& [path, vault_path] : std::vector<std::pair<std::string, std::string>>{
+           {"secret.md", outside.string()},
+           {"outside/secret.md", sandbox.root().string()},
+           {secret.substr(1), "/"},
+           {secret, outside.string()}}) {
+    cases.push_back({"read_note_for_open", {{"path", path}, {"vaultPath", vault_path}}});
+    cases.push_back({"get_note_content", {{"path", path}, {"vaultPath", vault_path}}});
+    cases.push_back({"read_vault_file_text", {{"path", path}, {"vaultPath", vault_path}}});
+    cases.push_back({"reload_vault_entry", {{"path", path}, {"vaultPath", vault_path}}});
+    cases.push_back({"validate_note_content", {{"path", path}, {"content", "# Secret\n"}, {"vaultPath", vault_path}}});
+    cases.push_back({"note_health_snapshot", {{"path", path}, {"vaultPath", vault_path}}});
+    cases.push_back({"fetch_cached_doc",
+                     {{"path", path}, {"vaultPath", vault_path}, {"document", "d"}, {"schemaKey", "s"},
+                      {"parserVersion", 1}}});
+  }
+  cases.push_back({"sync_vault_asset_scope_for_window", {{"vaultPath", outside.string()}}});
+  cases.push_back({"sync_vault_asset_scope_for_window", {{"vaultPath", "/"}}});
+
+  HostSession host(sandbox, env);
+  const auto before = disk();
+  for (const auto& c : cases) {
+    Json reply = host.call(c.command, c.args);
+    EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"error", kMismatch}})) << c.command << " " << c.args.dump();
+  }
+  EXPECT_TRUE(asset_scope(host).empty()) << asset_scope(host).dump();
+  EXPECT_EQ(disk(), before);
+
+  // The registered vault is still read, by a vault path or a note path.
+  Json note = host.call("read_note_for_open", Json{{"path", "note.md"}, {"vaultPath", vault.string()}});
+  EXPECT_EQ(note["ok"]["content"], "---\ntags: [a]\n---\n# Note\n\nA pond.\n") << note.dump();
+  Json entry = host.call("reload_vault_entry", Json{{"path", (vault / "sub" / "inner.md").string()}});
+  EXPECT_EQ(entry["ok"]["title"], "Inner") << entry.dump();
+}
+
+// A window started for one vault reads that vault, even one the vault list
+// does not know, and nothing else.
+TEST_F(VaultBoundaryE2E, TheWindowsOwnVaultIsReadAndNoOtherFolder) {
+  fs::remove(sandbox.config_dir() / "vaults.json");
+  HostSession host(sandbox, env, {"--brelto-vault-instance", vault.string()});
+  Json note = host.call("get_note_content", Json{{"path", "note.md"}, {"vaultPath", vault.string()}});
+  EXPECT_EQ(note["ok"], "---\ntags: [a]\n---\n# Note\n\nA pond.\n") << note.dump();
+  EXPECT_EQ(host.call("get_note_content", Json{{"path", "sub/inner.md"}})["ok"], "# Inner\n");
+  EXPECT_EQ(host.call("get_note_content", Json{{"path", "secret.md"}, {"vaultPath", outside.string()}})["error"],
+            kMismatch);
+  Json listed = host.call("list_vault", Json{{"path", vault.string()}});
+  EXPECT_EQ(listed["ok"].size(), 4u) << listed.dump();
+  EXPECT_EQ(host.call("list_vault", Json{{"path", outside.string()}})["error"], kMismatch);
+}
+
+// A folder that is no vault is neither walked, indexed, searched, listed
+// from the cache nor added to the asset scope; its tracked legacy cache file
+// stays where it is.
+TEST_F(VaultBoundaryE2E, ListingsReloadAndSearchRefuseAFolderThatIsNoVault) {
+  const std::string legacy = R"({"version":1,"entries":[]})";
+  write_file(outside / ".brelto-cache.json", legacy);
+  test_support::GitRepo repo(outside);
+  repo.commit_all("outside notes");
+  std::vector<std::pair<std::string, std::string>> host_env = env;
+  for (auto& variable : test_support::hermetic_git_variables()) host_env.push_back(variable);
+
+  struct Case {
+    std::string command;
+    Json args;
+  };
+  std::vector<Case> cases;
+  for (const std::string& folder : {outside.string(), std::string("/"), sandbox.root().string()}) {
+    cases.push_back({"list_vault", {{"path", folder}}});
+    cases.push_back({"list_vault_tree", {{"path", folder}}});
+    cases.push_back({"read_vault_snapshot", {{"path", folder}}});
+    cases.push_back({"list_vault_files", {{"path", folder}, {"visibility", {true, true, true}}}});
+    cases.push_back({"list_vault_folders", {{"path", folder}}});
+    cases.push_back({"reload_vault", {{"path", folder}}});
+    cases.push_back({"search_vault", {{"vaultPath", folder}, {"query", "pond"}}});
+  }
+  // A file outside the vaults does not widen the asset scope either.
+  const std::string no_folder_error = "Vault path does not exist or is not a directory: " + (outside / "secret.md").string();
+
+  HostSession host(sandbox, host_env);
+  const auto before = disk();
+  for (const auto& c : cases) {
+    Json reply = host.call(c.command, c.args);
+    EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"error", kMismatch}})) << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(host.call("reload_vault", Json{{"path", (outside / "secret.md").string()}})["error"], no_folder_error);
+  EXPECT_TRUE(asset_scope(host).empty()) << asset_scope(host).dump();
+  EXPECT_EQ(disk(), before);
+  EXPECT_EQ(read_text(outside / ".brelto-cache.json"), legacy);
+  EXPECT_EQ(repo.git({"ls-files", ".brelto-cache.json"}), ".brelto-cache.json\n");
+  EXPECT_TRUE(tree_of(cache).empty());
+
+  // The registered vault is listed, reloaded and searched as before.
+  EXPECT_EQ(host.call("list_vault", Json{{"path", vault.string()}})["ok"].size(), 4u);
+  EXPECT_EQ(host.call("reload_vault", Json{{"path", vault.string()}})["ok"].size(), 4u);
+  Json found = host.call("search_vault", Json{{"vaultPath", vault.string()}, {"query", "pond"}});
+  ASSERT_EQ(found["ok"]["results"].size(), 1u) << found.dump();
+  EXPECT_EQ(found["ok"]["results"][0]["path"], (vault / "note.md").string());
+}
+
+TEST_F(VaultBoundaryE2E, TheHealthOfAMissingNoteNamesThePathAndTheCause) {
+  HostSession host(sandbox, env);
+  Json reply = host.call("note_health_snapshot", Json{{"path", "missing.md"}, {"vaultPath", vault.string()}});
+  EXPECT_EQ(reply["error"], "Failed to read " + (vault / "missing.md").string() + ": No such file or directory")
+      << reply.dump();
+  Json present = host.call("note_health_snapshot", Json{{"path", "other.md"}, {"vaultPath", vault.string()}});
+  EXPECT_EQ(present["ok"]["bytes"], 8) << present.dump();
+}
+
+}  // namespace
+}  // namespace brelto::e2e
