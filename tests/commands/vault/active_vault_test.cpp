@@ -89,11 +89,9 @@ TEST_F(BoundaryTest, ReadingCommandsGetOnlyRegisteredVaults) {
   register_vaults({other_.string()}, std::nullopt);
   for (const std::string& given : {outside_.string(), std::string("/"), (other_ / "link-out").string(),
                                    tmp_.path().string(), (other_ / "..").string()}) {
-    for (const auto access : {VaultAccess::Read, VaultAccess::Write}) {
-      auto vault = resolve_active_vault(given, access);
-      ASSERT_FALSE(vault) << given;
-      EXPECT_EQ(vault.error(), "Vault path must match the active vault") << given;
-    }
+    auto vault = resolve_active_vault(given);
+    ASSERT_FALSE(vault) << given;
+    EXPECT_EQ(vault.error(), "Vault path must match the active vault") << given;
     EXPECT_EQ(select_note_vault(given, "a.md").error(), "Vault path must match the active vault") << given;
   }
   // An absolute note path outside the vaults falls back to the active
@@ -122,7 +120,7 @@ TEST_F(BoundaryTest, EveryVaultCheckRefusesAPathHoldingANul) {
   const std::vector<Case> cases = {
       {"open", status_of(open_vault_root(active_cut))},
       {"active", status_of(resolve_active_vault(active_cut))},
-      {"active for writing", status_of(resolve_active_vault(active_cut, VaultAccess::Write))},
+      {"active for writing", status_of(resolve_active_vault(active_cut))},
       {"registered", status_of(resolve_registered_vault(active_cut))},
       {"registered nul only", status_of(resolve_registered_vault(nul))},
       {"vault arg", status_of(resolve_vault_arg(note_cut))},
@@ -214,9 +212,9 @@ TEST_F(BoundaryTest, WritingCommandsGetOnlyRegisteredVaults) {
     }
   }
   register_vaults({other_.string()}, std::nullopt);
-  EXPECT_EQ(resolve_active_vault(outside_.string(), VaultAccess::Write).error(),
+  EXPECT_EQ(resolve_active_vault(outside_.string()).error(),
             "Vault path must match the active vault");
-  EXPECT_EQ(select_note_vault(outside_.string(), "a.md", VaultAccess::Write).error(),
+  EXPECT_EQ(select_note_vault(outside_.string(), "a.md").error(),
             "Vault path must match the active vault");
 }
 

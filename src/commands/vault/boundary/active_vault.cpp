@@ -49,7 +49,7 @@ bool is_known_vault(const VaultRoot& given, Status& error) {
 
 }  // namespace
 
-Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path, VaultAccess /*access*/) {
+Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path) {
   if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   auto active = read_active_vault();
   if (!active) return fail(std::move(active).error());
@@ -77,7 +77,7 @@ Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_p
 Result<VaultRoot> resolve_registered_vault(std::string_view vault_path) {
   if (auto clean = refuse_nul_path(vault_path); !clean) return fail(std::move(clean).error());
   if (is_blank(vault_path)) return fail(std::string(kVaultUnavailable));
-  return resolve_active_vault(std::string(vault_path), VaultAccess::Write);
+  return resolve_active_vault(std::string(vault_path));
 }
 
 void add_vault_candidate(std::vector<std::string>& candidates, std::string_view text) {
@@ -124,14 +124,13 @@ Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path) {
   return best;
 }
 
-Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path,
-                                    VaultAccess access) {
+Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path) {
   if (auto clean = refuse_nul_paths({vault_path, note_path}); !clean) return fail(std::move(clean).error());
-  if (vault_path) return resolve_active_vault(vault_path, access);
+  if (vault_path) return resolve_active_vault(vault_path);
   auto holder = resolve_vault_arg(note_path);
   if (!holder) return fail(std::move(holder).error());
   if (*holder) return std::move(**holder);
-  return resolve_active_vault(std::nullopt, access);
+  return resolve_active_vault(std::nullopt);
 }
 
 Result<fs::path> resolve_listed_vault(std::string_view path) {

@@ -33,19 +33,13 @@ Result<std::optional<VaultRoot>> read_active_vault();
 // folder; "Active vault is not available" otherwise (a NUL: its own text).
 Result<VaultRoot> open_vault_root(std::string_view text);
 
-// What a command does in the vault it asks for. Reads and writes alike get
-// only a vault the user registered (or the window's own vault), so no
-// command reaches a file outside the vaults.
-enum class VaultAccess { Read, Write };
-
 // The vault a command works in. A `vault_path` that is absent or blank
 // means the active vault ("No active vault selected" without one). A given
 // one must open and, with or without an active vault, be the active vault
 // or one the vault list knows ("Vault path must match the active vault").
 // A vault list that cannot be read fails the call, as does an active vault
 // whose folder is gone.
-Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path,
-                                       VaultAccess access = VaultAccess::Read);
+Result<VaultRoot> resolve_active_vault(const std::optional<std::string>& vault_path);
 
 // The vault named by a command that takes a `vaultPath` of its own and
 // writes or deletes there: it must open ("Active vault is not available",
@@ -72,8 +66,7 @@ Result<std::optional<VaultRoot>> resolve_vault_arg(std::string_view path);
 // The vault of a note command: with `vault_path` (even a blank one),
 // `resolve_active_vault` with it; without, the known vault that holds the
 // note path, else the active vault.
-Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path,
-                                    VaultAccess access = VaultAccess::Read);
+Result<VaultRoot> select_note_vault(const std::optional<std::string>& vault_path, std::string_view note_path);
 
 // The vault folder of a listing or reload, through `normalize_user_path`.
 // An existing folder (links followed) must be a registered vault, as for

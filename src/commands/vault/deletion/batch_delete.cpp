@@ -13,7 +13,7 @@ Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::strin
   if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   const bool named = vault_path && !is_blank(*vault_path);
-  auto vault = resolve_active_vault(named ? vault_path : std::nullopt, VaultAccess::Write);
+  auto vault = resolve_active_vault(named ? vault_path : std::nullopt);
   if (!vault) return fail(std::move(vault).error());
   auto checked = resolve_paths_in_active_vault(*vault, paths);
   if (!checked) return fail(std::move(checked).error());
@@ -40,7 +40,7 @@ Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std:
                                                           const std::optional<std::string>& vault_path) {
   if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
-  auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
+  auto vault = resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
   auto checked = resolve_paths_in_active_vault(*vault, paths);
   if (!checked) return fail(std::move(checked).error());

@@ -10,7 +10,7 @@ namespace brelto::commands::vault {
 
 Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional<std::string>& vault_path) {
   const bool named = vault_path && !is_blank(*vault_path);
-  auto vault = select_note_vault(named ? vault_path : std::nullopt, path, VaultAccess::Write);
+  auto vault = select_note_vault(named ? vault_path : std::nullopt, path);
   if (!vault) return fail(std::move(vault).error());
   auto full = resolve_path_in_active_vault(*vault, path, false);
   if (!full) return fail(std::move(full).error());

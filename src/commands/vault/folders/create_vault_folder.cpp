@@ -19,7 +19,7 @@ Result<std::string> create_vault_folder(const std::string& vault_path, const std
   if (auto clean = refuse_nul_paths({vault_path, parent_path, folder_name}); !clean) {
     return fail(std::move(clean).error());
   }
-  auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
+  auto vault = resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
 
   // The page may send either separator in the parent it took from the tree.

@@ -21,7 +21,7 @@ std::string marked_form(const std::string& checked) {
 Result<std::string> edit_one_note(const std::string& path, std::string_view key,
                                   const std::optional<brelto::vault::FrontmatterValue>& value,
                                   const std::optional<std::string>& vault_path) {
-  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
+  auto vault = select_note_vault(vault_path, path);
   if (!vault) return fail(std::move(vault).error());
   auto target = resolve_path_in_active_vault(*vault, path, false);
   if (!target) return target;
@@ -51,7 +51,7 @@ Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::opt
   // looked up from the note paths.
   if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
-  auto vault = resolve_active_vault(vault_path, VaultAccess::Write);
+  auto vault = resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
   auto targets = resolve_paths_in_active_vault(*vault, paths);
   if (!targets) return fail(std::move(targets).error());

@@ -10,7 +10,7 @@
 namespace brelto::commands::vault {
 
 Result<bool> sync_note_title(std::string path, std::optional<std::string> vault_path) {
-  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
+  auto vault = select_note_vault(vault_path, path);
   if (!vault) return fail(std::move(vault).error());
   auto target = resolve_path_in_active_vault(*vault, path, false);
   if (!target) return fail(std::move(target).error());

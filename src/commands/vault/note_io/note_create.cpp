@@ -74,7 +74,7 @@ Result<CreatedNote> create_note_with_audit(const std::optional<fs::path>& doctor
 Result<CreatedNote> create_note_in_vault(const std::optional<fs::path>& doctor_root, std::string note_path,
                                          std::string text, std::optional<std::string> vault_path,
                                          vault_watcher::SelfWriteRegistry& self_writes) {
-  auto vault = select_note_vault(vault_path, note_path, VaultAccess::Write);
+  auto vault = select_note_vault(vault_path, note_path);
   if (!vault) return fail(std::move(vault).error());
   auto target = resolve_path_in_active_vault(*vault, note_path, true);
   if (!target) return fail(std::move(target).error());

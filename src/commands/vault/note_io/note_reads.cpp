@@ -19,7 +19,7 @@ namespace {
 
 // The vault and the checked path of a read: the file must exist inside it.
 Result<std::string> checked_existing_path(const std::string& path, const std::optional<std::string>& vault_path) {
-  auto vault = select_note_vault(vault_path, path, VaultAccess::Read);
+  auto vault = select_note_vault(vault_path, path);
   if (!vault) return fail(std::move(vault).error());
   return resolve_path_in_active_vault(*vault, path, false);
 }

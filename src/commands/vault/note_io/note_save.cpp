@@ -12,7 +12,7 @@ namespace brelto::commands::vault {
 Status save_note_content(const std::optional<std::filesystem::path>& doctor_root, const std::string& path,
                          const std::string& content, const std::optional<std::string>& vault_path,
                          vault_watcher::SelfWriteRegistry& self_writes) {
-  auto vault = select_note_vault(vault_path, path, VaultAccess::Write);
+  auto vault = select_note_vault(vault_path, path);
   if (!vault) return fail(std::move(vault).error());
   auto target = resolve_path_in_active_vault(*vault, path, true);
   if (!target) return fail(std::move(target).error());
