@@ -5,44 +5,14 @@
 #include <unordered_map>
 
 #include "app_config/white_space.hpp"
+#include "yaml/yaml_events.hpp"
 
 namespace brelto::vault::detail {
 namespace {
 
 unsigned char byte_at(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
 
-// The parser and the event it last produced.
-class Events {
- public:
-  explicit Events(std::string_view text) {
-    yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  }
-  ~Events() {
-    clear();
-    yaml_parser_delete(&parser_);
-  }
-  Events(const Events&) = delete;
-  Events& operator=(const Events&) = delete;
-
-  bool next() {
-    clear();
-    held_ = yaml_parser_parse(&parser_, &event_) != 0;
-    return held_;
-  }
-  const yaml_event_t& event() const { return event_; }
-  yaml_event_type_t type() const { return event_.type; }
-
- private:
-  void clear() {
-    if (held_) yaml_event_delete(&event_);
-    held_ = false;
-  }
-
-  yaml_parser_t parser_{};
-  yaml_event_t event_{};
-  bool held_ = false;
-};
+using Events = yaml::YamlEvents;
 
 // libyaml's marks count code points (a CR LF counts two); this gives their
 // byte offsets. The parser has checked that the text is UTF-8.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "vault/parsing/yaml_scalar.hpp"
+#include "yaml/yaml_events.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -21,52 +22,7 @@ std::string_view view_of(const yaml_char_t* text) {
   return text == nullptr ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(text));
 }
 
-// The parser and the event it last produced.
-class EventStream {
- public:
-  explicit EventStream(std::string_view text) {
-    yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  }
-  ~EventStream() {
-    clear();
-    yaml_parser_delete(&parser_);
-  }
-  EventStream(const EventStream&) = delete;
-  EventStream& operator=(const EventStream&) = delete;
-
-  Status next() {
-    clear();
-    if (yaml_parser_parse(&parser_, &event_) == 0) {
-      const char* problem = parser_.problem != nullptr ? parser_.problem : "invalid YAML";
-      const auto& mark = parser_.problem_mark;
-      if (parser_.context != nullptr) {
-        return fail(fmt::format("{} {} at line {} column {}", parser_.context, problem, mark.line + 1,
-                                mark.column + 1));
-      }
-      return fail(fmt::format("{} at line {} column {}", problem, mark.line + 1, mark.column + 1));
-    }
-    held_ = true;
-    return {};
-  }
-
-  const yaml_event_t& event() const { return event_; }
-  yaml_event_type_t type() const { return event_.type; }
-
-  std::string position() const {
-    return fmt::format("line {} column {}", event_.start_mark.line + 1, event_.start_mark.column + 1);
-  }
-
- private:
-  void clear() {
-    if (held_) yaml_event_delete(&event_);
-    held_ = false;
-  }
-
-  yaml_parser_t parser_{};
-  yaml_event_t event_{};
-  bool held_ = false;
-};
+using EventStream = yaml::YamlEvents;
 
 // A finished node with what the limits need to know about it.
 struct Node {
