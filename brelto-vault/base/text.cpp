@@ -1,6 +1,7 @@
 #include "base/text.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace brelto {
 
@@ -66,6 +67,20 @@ std::string_view trim_ascii(std::string_view text) {
   if (first == std::string_view::npos) return {};
   auto last = text.find_last_not_of(kSpace);
   return text.substr(first, last - first + 1);
+}
+
+std::string cut_marker(std::size_t cut_bytes) {
+  return "\xE2\x80\xA6 [cut " + std::to_string(cut_bytes) + (cut_bytes == 1 ? " byte]" : " bytes]");
+}
+
+std::string cut_text(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  // Back to the start of the character that would be split (at most three
+  // continuation bytes, so bytes that are not UTF-8 cut where they are).
+  std::size_t keep = limit;
+  for (int back = 0; back < 3 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80; ++back) --keep;
+  if ((static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) keep = limit;
+  return std::string(text.substr(0, keep)) + cut_marker(text.size() - keep);
 }
 
 }  // namespace brelto

@@ -13,4 +13,11 @@ std::string ascii_lowercase(std::string_view text);
 // feed, vertical tab) from both ends.
 std::string_view trim_ascii(std::string_view text);
 
+// The mark put where a text was cut short: "… [cut N bytes]".
+std::string cut_marker(std::size_t cut_bytes);
+// `text` when it has at most `limit` bytes; otherwise as much of its start
+// as fits in `limit` without splitting a UTF-8 character, then cut_marker()
+// with the number of bytes left out.
+std::string cut_text(std::string_view text, std::size_t limit);
+
 }  // namespace brelto

@@ -19,12 +19,16 @@ namespace {
 void read_line(const std::string& line) {
   BRELTO_FUZZ_CHECK(!line.empty() && line.find('\n') == std::string::npos);
   const platform::InputLine input = platform::read_input_line(line);
-  if (input.kind == platform::InputKind::NotAnObject) return;
+  // The replies splice the id's text in as it is: it must be one JSON value
+  // on one line.
+  BRELTO_FUZZ_CHECK(input.id.find('\n') == std::string::npos && input.id.find('\r') == std::string::npos);
+  BRELTO_FUZZ_CHECK(input.has_id || input.id == "null");
+  // Only a number past every number type (1e400) does not read back.
+  BRELTO_FUZZ_CHECK(!Json::parse("{\"id\":" + input.id + "}", nullptr, false).is_discarded() ||
+                    input.id.find_first_not_of("0123456789-+.eE") == std::string::npos);
+  if (input.kind == platform::InputKind::NotAnObject || input.kind == platform::InputKind::TooDeep) return;
   const Json& message = input.message;
   BRELTO_FUZZ_CHECK(message.is_object());
-  const Json id = platform::input_id(message);
-  // The replies splice the id in as compact JSON.
-  (void)id.dump();
 
   switch (input.kind) {
     case platform::InputKind::Command: {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.hpp"
+#include "base/text.hpp"
 #include "log/log.hpp"
 #include "platform/input_line.hpp"
 
@@ -24,9 +25,19 @@ std::vector<std::string> asset_scope_texts(const AssetScope& scope) {
   return texts;
 }
 
-std::string error_line(const Json& id, std::string_view message) {
-  Json out{{"id", id}, {"error", message}};
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+// `{"id":<id>, ...the members of rest}`: the id goes in as the text it came as.
+std::string with_id(std::string_view id, const Json& rest) {
+  const std::string members = rest.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string line = "{\"id\":";
+  line.append(id);
+  if (members.size() <= 2) return line + "}";
+  return line.append(",").append(std::string_view(members).substr(1));
+}
+
+// Error texts may echo what the page sent (a path, a command name); a long
+// one is cut here, where every error reply passes.
+std::string error_line(std::string_view id, std::string_view message) {
+  return with_id(id, Json{{"error", cut_text(message, kMaxErrorTextBytes)}});
 }
 
 }  // namespace
@@ -75,7 +86,38 @@ HeadlessApp::~HeadlessApp() {
 
 void HeadlessApp::write(std::string_view line) {
   std::lock_guard lock(output_mutex_);
-  options_.output(line);
+  if (!output_closed_) options_.output(line);
+}
+
+std::uint64_t HeadlessApp::owe(const std::string& id) {
+  std::lock_guard lock(output_mutex_);
+  owed_.emplace(next_ticket_, id);
+  return next_ticket_++;
+}
+
+void HeadlessApp::settle(std::uint64_t ticket, std::string_view line) {
+  bool none_left = false;
+  {
+    std::lock_guard lock(output_mutex_);
+    auto it = owed_.find(ticket);
+    // Already answered: a second reply, or one the exit gave up on.
+    if (it == owed_.end()) return;
+    owed_.erase(it);
+    none_left = owed_.empty();
+    settled_.fetch_add(1);
+    if (!output_closed_) options_.output(line);
+  }
+  if (none_left && exiting_.load()) {
+    runtime_->loop().post([this] {
+      if (!exit_waiting_) return;
+      bool empty = false;
+      {
+        std::lock_guard lock(output_mutex_);
+        empty = owed_.empty();
+      }
+      if (empty) finish_exit(*exit_waiting_);
+    });
+  }
 }
 
 int HeadlessApp::run(RunEventHandler handler) {
@@ -161,16 +203,19 @@ void HeadlessApp::handle_line(const std::string& line) {
   const Json& message = input.message;
   switch (input.kind) {
     case InputKind::NotAnObject:
-      write(error_line(nullptr, "input line is not a JSON object"));
+      write(error_line(input.id, "input line is not a JSON object"));
+      return;
+    case InputKind::TooDeep:
+      write(error_line(input.id, "input line nests deeper than " + std::to_string(kMaxInputDepth) + " levels"));
       return;
     case InputKind::Command:
-      return handle_command(message);
+      return handle_command(message, input.id);
     case InputKind::Scheme:
-      return handle_scheme(message);
+      return handle_scheme(message, input.id);
     case InputKind::WindowEvent:
-      return handle_window_event(message);
+      return handle_window_event(message, input.id, input.has_id);
     case InputKind::Query:
-      return handle_query(message);
+      return handle_query(message, input.id);
     case InputKind::Ping:
       write(Json{{"pong", message.at("ping")}}.dump());
       return;
@@ -180,25 +225,19 @@ void HeadlessApp::handle_line(const std::string& line) {
     case InputKind::Unknown:
       break;
   }
-  write(error_line(input_id(message), "unknown input line"));
+  write(error_line(input.id, "unknown input line"));
 }
 
-void HeadlessApp::handle_command(const Json& message) {
-  Json id = input_id(message);
+void HeadlessApp::handle_command(const Json& message, const std::string& id) {
+  if (exiting_.load()) {
+    write(error_line(id, kExiting));
+    return;
+  }
   CommandCall call = command_call_of(message);
-  ++outstanding_;
-  call.reply = [this, id](Result<std::string> result) {
-    struct Done {
-      HeadlessApp* app;
-      ~Done() { app->reply_done(); }
-    } done{this};
-    if (result) {
-      // The reply is already JSON text; splice it in as it is.
-      std::string line = "{\"id\":" + id.dump() + ",\"ok\":" + *result + "}";
-      write(line);
-    } else {
-      write(error_line(id, result.error()));
-    }
+  const std::uint64_t ticket = owe(id);
+  call.reply = [this, ticket, id](Result<std::string> result) {
+    // The reply is already JSON text; splice it in as it is.
+    settle(ticket, result ? "{\"id\":" + id + ",\"ok\":" + *result + "}" : error_line(id, result.error()));
   };
   std::string name = call.name;
   auto reply = call.reply;
@@ -206,8 +245,11 @@ void HeadlessApp::handle_command(const Json& message) {
   if (!taken) reply(fail("Command " + name + " not found"));
 }
 
-void HeadlessApp::handle_scheme(const Json& message) {
-  Json id = input_id(message);
+void HeadlessApp::handle_scheme(const Json& message, const std::string& id) {
+  if (exiting_.load()) {
+    write(error_line(id, kExiting));
+    return;
+  }
   std::string scheme = input_text(message, "scheme");
   auto read = scheme_request_of(message);
   if (!read) {
@@ -217,26 +259,31 @@ void HeadlessApp::handle_scheme(const Json& message) {
   SchemeRequest request = std::move(*read);
   for (auto& [name, handler] : schemes_) {
     if (name != scheme) continue;
-    handler(*this, std::move(request), [this, id](SchemeResponse response) {
+    const std::uint64_t ticket = owe(id);
+    handler(*this, std::move(request), [this, ticket, id](SchemeResponse response) {
       Json headers = Json::object();
       for (auto& [key, value] : response.headers) headers[key] = value;
-      Json out{{"id", id}, {"status", response.status}, {"headers", headers},
-               {"body_base64", base64_encode(response.body)}};
-      write(out.dump());
+      settle(ticket, with_id(id, Json{{"status", response.status},
+                                      {"headers", headers},
+                                      {"body_base64", base64_encode(response.body)}}));
     });
     return;
   }
   write(error_line(id, "unknown URI scheme " + scheme));
 }
 
-void HeadlessApp::handle_window_event(const Json& message) {
+void HeadlessApp::handle_window_event(const Json& message, const std::string& id, bool has_id) {
   std::string kind = input_text(message, "window_event");
   std::string label = input_text(message, "label", "main");
   auto window = headless_window(label);
   if (!window) {
-    write(error_line(input_id(message), "no window labelled " + label));
+    write(error_line(id, "no window labelled " + label));
     return;
   }
+  // Owed while the event is handled: a close that ends the application
+  // still answers before the exit line.
+  std::optional<std::uint64_t> ticket;
+  if (has_id) ticket = owe(id);
   auto send = [&](WindowEventKind event_kind, bool focused = false) {
     dispatch(WindowEvent{label, event_kind, focused, nullptr});
   };
@@ -274,22 +321,25 @@ void HeadlessApp::handle_window_event(const Json& message) {
   } else if (kind == "destroyed") {
     destroy_window(label);
   } else {
-    write(error_line(input_id(message), "unknown window event " + kind));
+    if (ticket) {
+      settle(*ticket, error_line(id, "unknown window event " + kind));
+    } else {
+      write(error_line(id, "unknown window event " + kind));
+    }
     return;
   }
-  if (message.contains("id")) write(Json{{"id", message["id"]}, {"ok", nullptr}}.dump());
+  if (ticket) settle(*ticket, with_id(id, Json{{"ok", nullptr}}));
 }
 
-void HeadlessApp::handle_query(const Json& message) {
-  Json id = input_id(message);
+void HeadlessApp::handle_query(const Json& message, const std::string& id) {
   std::string what = input_text(message, "query");
   if (what == "window") {
     auto window = headless_window(input_text(message, "label", "main"));
     if (!window) {
-      write(Json{{"id", id}, {"ok", nullptr}}.dump());
+      write(with_id(id, Json{{"ok", nullptr}}));
       return;
     }
-    write(Json{{"id", id}, {"ok", window->describe()}}.dump());
+    write(with_id(id, Json{{"ok", window->describe()}}));
   } else if (what == "host") {
     Json schemes = Json::array();
     for (const auto& [name, handler] : schemes_) schemes.push_back(name);
@@ -298,15 +348,13 @@ void HeadlessApp::handle_query(const Json& message) {
       std::lock_guard lock(mutex_);
       deep_links = deep_link_schemes_;
     }
-    write(Json{{"id", id},
-               {"ok",
-                {{"managed_state", state_.order()},
-                 {"plugins", plugin_names()},
-                 {"uri_schemes", schemes},
-                 {"deep_link_schemes", deep_links},
-                 {"asset_scope", asset_scope_texts(asset_scope_)},
-                 {"windows", window_labels()}}}}
-              .dump());
+    write(with_id(id, Json{{"ok",
+                            {{"managed_state", state_.order()},
+                             {"plugins", plugin_names()},
+                             {"uri_schemes", schemes},
+                             {"deep_link_schemes", deep_links},
+                             {"asset_scope", asset_scope_texts(asset_scope_)},
+                             {"windows", window_labels()}}}}));
   } else {
     write(error_line(id, "unknown query " + what));
   }
@@ -329,14 +377,6 @@ void HeadlessApp::destroy_window(const std::string& label) {
   if (last) begin_exit(0);
 }
 
-void HeadlessApp::reply_done() {
-  if (--outstanding_ == 0) {
-    runtime_->loop().post([this] {
-      if (exit_waiting_ && outstanding_.load() == 0) finish_exit(*exit_waiting_);
-    });
-  }
-}
-
 void HeadlessApp::begin_exit(int code) {
   if (exiting_.exchange(true)) return;
   dispatch(run_event::ExitRequested{code});
@@ -347,14 +387,29 @@ void HeadlessApp::begin_exit(int code) {
     }
     dispatch(WindowEvent{label, WindowEventKind::Destroyed, false, nullptr});
   }
-  if (outstanding_.load() == 0) {
+  bool owing = false;
+  {
+    std::lock_guard lock(output_mutex_);
+    owing = !owed_.empty();
+  }
+  if (!owing) {
     finish_exit(code);
     return;
   }
-  // Replies still on their way are waited for, within a limit.
+  // Replies still on their way are waited for as long as they keep coming.
   exit_waiting_ = code;
-  runtime_->loop().post_after(kExitDrainLimit, [this, code] {
-    if (exit_waiting_) finish_exit(code);
+  watch_exit(settled_.load());
+}
+
+void HeadlessApp::watch_exit(std::uint64_t settled_before) {
+  runtime_->loop().post_after(options_.exit_stall_limit, [this, settled_before] {
+    if (!exit_waiting_) return;
+    const std::uint64_t settled_now = settled_.load();
+    if (settled_now != settled_before) {
+      watch_exit(settled_now);
+    } else {
+      finish_exit(*exit_waiting_);
+    }
   });
 }
 
@@ -363,7 +418,15 @@ void HeadlessApp::finish_exit(int code) {
   if (exit_finished_) return;
   exit_finished_ = true;
   dispatch(run_event::Exit{});
-  write(Json{{"exit", code}}.dump());
+  {
+    // What is still owed is answered now; a reply that comes later finds
+    // nothing owed, and nothing is written after the exit line.
+    std::lock_guard lock(output_mutex_);
+    if (!owed_.empty()) gave_up_on_replies_ = true;
+    for (const auto& owed : std::exchange(owed_, {})) options_.output(error_line(owed.second, kUnansweredAtExit));
+    options_.output(Json{{"exit", code}}.dump());
+    output_closed_ = true;
+  }
   runtime_->loop().quit(code);
 }
 

@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/headless_window.hpp"
@@ -20,8 +22,15 @@
 
 namespace brelto::platform {
 
-// How long the exit waits for replies of commands still running.
-inline constexpr std::chrono::milliseconds kExitDrainLimit{10'000};
+// The exit waits for the reply of every command taken, as long as replies
+// keep coming; once none has come for this long, the rest are answered with
+// kUnansweredAtExit.
+inline constexpr std::chrono::milliseconds kExitStallLimit{10'000};
+inline constexpr std::string_view kUnansweredAtExit = "the application exited before the command was answered";
+// The answer to a command or request that comes in while the exit is under way.
+inline constexpr std::string_view kExiting = "the application is exiting";
+// Error texts longer than this are cut (they may echo a page's argument).
+inline constexpr std::size_t kMaxErrorTextBytes = 16 * 1024;
 
 struct HeadlessOptions {
   // The monitors the window can be placed on and the window's scale factor.
@@ -30,6 +39,7 @@ struct HeadlessOptions {
   // Where output lines go (one JSON object each, without the line break).
   std::function<void(std::string_view)> output;
   Runtime::Options runtime;
+  std::chrono::milliseconds exit_stall_limit = kExitStallLimit;
 };
 
 // The monitor set of a machine whose monitors are not configured: one full
@@ -53,6 +63,9 @@ class HeadlessApp final : public AppHandle {
   void start_reading(int fd);
 
   bool restart_requested() const { return restart_requested_; }
+  // True when the exit answered commands with kUnansweredAtExit: their work
+  // may still be running.
+  bool gave_up_on_replies() const { return gave_up_on_replies_; }
 
   // AppHandle
   const StateRegistry& states() const override { return state_; }
@@ -74,17 +87,20 @@ class HeadlessApp final : public AppHandle {
 
  private:
   void handle_line(const std::string& line);
-  void handle_command(const nlohmann::ordered_json& message);
-  void handle_scheme(const nlohmann::ordered_json& message);
-  void handle_window_event(const nlohmann::ordered_json& message);
-  void handle_query(const nlohmann::ordered_json& message);
+  void handle_command(const nlohmann::ordered_json& message, const std::string& id);
+  void handle_scheme(const nlohmann::ordered_json& message, const std::string& id);
+  void handle_window_event(const nlohmann::ordered_json& message, const std::string& id, bool has_id);
+  void handle_query(const nlohmann::ordered_json& message, const std::string& id);
   void close_window(const std::string& label);
   void destroy_window(const std::string& label);
   void dispatch(const RunEvent& event);
   void write(std::string_view line);
+  // A reply the page is owed from now on; settle() writes it, once.
+  std::uint64_t owe(const std::string& id);
+  void settle(std::uint64_t ticket, std::string_view line);
   void begin_exit(int code);
+  void watch_exit(std::uint64_t settled_before);
   void finish_exit(int code);
-  void reply_done();
 
   StateRegistry state_;
   std::vector<Plugin> plugins_;
@@ -116,13 +132,19 @@ class HeadlessApp final : public AppHandle {
   bool ready_ = false;
   std::vector<std::string> early_lines_;
 
+  // Guards the output and the replies owed with it, so the exit line can
+  // answer what is still owed and nothing is written after it.
   std::mutex output_mutex_;
+  std::map<std::uint64_t, std::string> owed_;  // ticket -> the id's text
+  std::uint64_t next_ticket_ = 0;
+  bool output_closed_ = false;
+  std::atomic<std::uint64_t> settled_{0};
+
   std::atomic<bool> exiting_{false};
-  // Commands taken but not answered yet; the loop ends once they are (or
-  // after kExitDrainLimit), so a reply is never cut off by the exit.
-  std::atomic<int> outstanding_{0};
+  // The exit waits (touched on the event loop only) while replies are owed.
   std::optional<int> exit_waiting_;
   bool exit_finished_ = false;
+  std::atomic<bool> gave_up_on_replies_{false};
   std::atomic<bool> restart_requested_{false};
 };
 

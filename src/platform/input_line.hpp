@@ -21,19 +21,28 @@ namespace brelto::platform {
 // before it; empty lines are dropped. What follows the last LF stays.
 std::vector<std::string> take_input_lines(std::string& pending);
 
-enum class InputKind { NotAnObject, Command, Scheme, WindowEvent, Query, Ping, Quit, Unknown };
+// How deep a line may nest, its own object counted (as deep as the record
+// codec reads). A deeper line is refused before anything walks it.
+inline constexpr int kMaxInputDepth = 128;
+
+enum class InputKind { NotAnObject, TooDeep, Command, Scheme, WindowEvent, Query, Ping, Quit, Unknown };
 
 struct InputLine {
   InputKind kind = InputKind::NotAnObject;
   nlohmann::ordered_json message;  // the line's object; null when it is none
+  // The top-level `id` as the JSON text it came as, for the replies: numbers
+  // and strings byte for byte, arrays and objects without the white space
+  // between their tokens. "null" when the line has none or it cannot be
+  // read. In `message` the id reads null, so an id no JSON number type holds
+  // (1e400) does not spoil the line.
+  std::string id = "null";
+  bool has_id = false;
 };
 
 // The first of `cmd`, `scheme`, `window_event`, `query`, `ping`, `quit` the
-// object has decides its kind.
+// object has decides its kind. A line nesting deeper than kMaxInputDepth is
+// TooDeep (its id is still read).
 InputLine read_input_line(std::string_view line);
-
-// The message's `id`, null without one.
-nlohmann::ordered_json input_id(const nlohmann::ordered_json& message);
 
 // The text under `key`; `fallback` when missing or not a text.
 std::string input_text(const nlohmann::ordered_json& message, const char* key, std::string fallback = {});

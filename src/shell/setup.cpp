@@ -3,6 +3,8 @@
 #include "app_config/config_roots.hpp"
 #include "log/log.hpp"
 #include "settings/settings_store.hpp"
+#include "shell/desktop_runtime/named_thread.hpp"
+#include "shell/desktop_runtime/ws_bridge_startup.hpp"
 #include "shell/logging/setup_logging.hpp"
 #include "shell/process_records.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
@@ -79,9 +81,12 @@ Status setup(platform::AppHandle& app) {
   prepare_main_window(app);
 
   // Still to join setup as their subsystems are built: the application icon
-  // for the theme mode "light", the `brelto-startup-tasks` thread (vault
-  // guidance seeding, when the profile has a `brelto` folder) and the
-  // `brelto-ws-bridge-startup` thread (the bridge for the active vault).
+  // for the theme mode "light" and the `brelto-startup-tasks` thread (vault
+  // guidance seeding, when the profile has a `brelto` folder).
+
+  // Not waited for: the page may already run commands while it starts the
+  // bridge.
+  spawn_named_thread(std::string(kWsBridgeStartupThread), [&app] { start_ws_bridge_at_startup(app); });
   return {};
 }
 

@@ -133,6 +133,9 @@ int run() {
     argv.push_back(nullptr);
     ::execv("/proc/self/exe", argv.data());
   }
+  // Commands the exit gave up on may still be running; the process ends
+  // now rather than wait for them past its exit line.
+  if (app.gave_up_on_replies()) ::_exit(code);
   return code;
 }
 

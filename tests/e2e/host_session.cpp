@@ -54,6 +54,15 @@ void HostSession::send(const Json& line) {
   if (!written) ADD_FAILURE() << "write to the host failed: " << written.error();
 }
 
+void HostSession::send_raw(std::string_view text) {
+  auto written = child_.write_stdin(std::string(text) + "\n");
+  if (!written) ADD_FAILURE() << "write to the host failed: " << written.error();
+}
+
+std::optional<std::string> HostSession::next_raw(std::chrono::milliseconds timeout) {
+  return child_.read_line(timeout);
+}
+
 Json HostSession::next(std::chrono::milliseconds timeout) {
   auto line = child_.read_line(timeout);
   if (!line) {

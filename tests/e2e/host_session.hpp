@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,11 @@ class HostSession {
   const Json& ready() const { return ready_; }
 
   void send(const Json& line);
+  // Sends `text` as it is (a line break is added); for lines a Json cannot
+  // hold or that are meant to be broken.
+  void send_raw(std::string_view text);
+  // The next output line as written, or nothing after `timeout`.
+  std::optional<std::string> next_raw(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The next output line, or a test failure after `timeout`.
   Json next(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Sends a command and returns its reply line (other lines before it are kept).

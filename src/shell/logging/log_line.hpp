@@ -2,6 +2,7 @@
 // The text layout of the log file: its lines and its rotated file names.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,20 @@ struct LocalTime {
 // Local time of `at`; UTC when the local offset cannot be determined.
 LocalTime local_time(std::chrono::system_clock::time_point at);
 
-// "[YYYY-MM-DD][HH:MM:SS][LEVEL][target] message\n".
+// The most a line carries of a record's message and of its target; the
+// rest is cut off, with cut_marker() saying how much.
+inline constexpr std::size_t kMaxLogMessageBytes = 64 * 1024;
+inline constexpr std::size_t kMaxLogTargetBytes = 256;
+
+// `text` fit for one log line: control characters (C0, DEL, C1) written as
+// escapes (\n, \r, \t, otherwise \u001b and the like), UTF-8 kept as it
+// is, at most `limit` bytes, then the cut mark when something was left out.
+// Nothing a record holds (a page's message, a path) can start a line of its
+// own or send raw escape sequences to a terminal.
+std::string log_line_value(std::string_view text, std::size_t limit);
+
+// "[YYYY-MM-DD][HH:MM:SS][LEVEL][target] message\n", target and message
+// through log_line_value().
 std::string format_log_line(const LocalTime& at, log::Level level, std::string_view target,
                             std::string_view message);
 

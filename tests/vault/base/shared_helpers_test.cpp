@@ -1,5 +1,5 @@
 // The small shared helpers: digests, verified manifest files, environment
-// variables, name lists and identifiers.
+// variables, name lists, identifiers and cut texts.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 #include "base/digest.hpp"
 #include "base/env_var.hpp"
 #include "base/names.hpp"
+#include "base/text.hpp"
 #include "base/verified_file.hpp"
 
 namespace brelto {
@@ -123,6 +124,28 @@ TEST(TakeIdentifierPrefix, WholeIdentifiersOnly) {
       EXPECT_EQ(*out, c.text);
     }
   }
+}
+
+TEST(CutText, LongTextsKeepTheirStartAndSayHowMuchWasCut) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const std::string mark = "\xE2\x80\xA6 [cut ";
+  const Case cases[] = {
+      {"", 0, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc" + mark + "1 byte]"},
+      {std::string(50'000'000, 'x'), 1000, std::string(1000, 'x') + mark + "49999000 bytes]"},
+      // A character is never split: "é" is two bytes, "😀" four.
+      {"ab\xC3\xA9", 3, "ab" + mark + "2 bytes]"},
+      {"a\xF0\x9F\x98\x80z", 4, "a" + mark + "5 bytes]"},
+      {"a\xF0\x9F\x98\x80z", 5, "a\xF0\x9F\x98\x80" + mark + "1 byte]"},
+      // Bytes that are not UTF-8 are cut where the limit falls.
+      {std::string(10, '\x80'), 4, std::string(4, '\x80') + mark + "6 bytes]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cut_text(c.text, c.limit), c.expected) << c.text.substr(0, 20);
 }
 
 }  // namespace
