@@ -120,17 +120,23 @@ TEST(HeadlessHost, QuitEndsTheLoopLikeClosingTheLastWindow) {
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"ready", "main:destroyed", "exit"}));
 }
 
-TEST(HeadlessHost, TheExitWaitsForRepliesStillOnTheirWay) {
-  Recorder recorder;
+// Commands that reply from a worker after `delay`, with `reply_json`.
+AppBuilder slow_replies(std::chrono::milliseconds delay, std::string reply_json) {
   AppBuilder builder;
-  builder.invoke_handler([](AppHandle& app, CommandCall& call) {
+  builder.invoke_handler([delay, reply_json](AppHandle& app, CommandCall& call) {
     auto reply = call.reply;
-    app.runtime().spawn([reply] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      reply(std::string("\"late\""));
+    app.runtime().spawn([reply, delay, reply_json] {
+      std::this_thread::sleep_for(delay);
+      reply(reply_json);
     });
     return true;
   });
+  return builder;
+}
+
+TEST(HeadlessHost, TheExitWaitsForRepliesStillOnTheirWay) {
+  Recorder recorder;
+  AppBuilder builder = slow_replies(std::chrono::milliseconds(100), "\"late\"");
   HeadlessApp app(std::move(builder), small_context(), KnownFolders{}, options_for(recorder));
   EXPECT_EQ(run_with(app, recorder, {R"({"id":1,"cmd":"slow"})", R"({"id":2,"cmd":"slow"})", R"({"quit":true})"}), 0);
   ASSERT_EQ(recorder.lines.size(), 4u);
@@ -147,17 +153,9 @@ struct HeldReplies {
 
 TEST(HeadlessHost, TheExitWaitsAsLongAsRepliesKeepComing) {
   Recorder recorder;
-  AppBuilder builder;
-  builder.invoke_handler([](AppHandle& app, CommandCall& call) {
-    auto reply = call.reply;
-    // One worker: the replies come one after the other, each well within
-    // the stall limit, all of them together well past it.
-    app.runtime().spawn([reply] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      reply(std::string("\"done\""));
-    });
-    return true;
-  });
+  // One worker: the replies come one after the other, each well within
+  // the stall limit, all of them together well past it.
+  AppBuilder builder = slow_replies(std::chrono::milliseconds(150), "\"done\"");
   HeadlessOptions options = options_for(recorder);
   options.runtime = {1, 1};
   options.exit_stall_limit = std::chrono::milliseconds(600);
@@ -222,15 +220,7 @@ TEST(HeadlessHost, EveryLineWithAnIdIsAnsweredBeforeTheExitLine) {
   };
   for (const Case& c : cases) {
     Recorder recorder;
-    AppBuilder builder;
-    builder.invoke_handler([](AppHandle& app, CommandCall& call) {
-      auto reply = call.reply;
-      app.runtime().spawn([reply] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        reply(std::string("\"late\""));
-      });
-      return true;
-    });
+    AppBuilder builder = slow_replies(std::chrono::milliseconds(100), "\"late\"");
     HeadlessApp app(std::move(builder), small_context(), KnownFolders{}, options_for(recorder));
     for (const auto& line : c.lines) app.submit_line(line);
     EXPECT_EQ(app.run([](AppHandle&, const RunEvent&) {}), 0);
