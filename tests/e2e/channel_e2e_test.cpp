@@ -42,11 +42,6 @@ std::vector<std::string> log_lines(const Sandbox& sandbox) {
 
 class ChannelE2E : public ::testing::Test {
  protected:
-  void register_vault(HostSession& host) {
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
-  }
-
   // Makes the host's git a script that waits `seconds` before it runs git.
   void use_slow_git(HostSession& host, const test_support::GitRepo& repo, int seconds) {
     std::string exec_path = repo.git({"--exec-path"});
@@ -92,7 +87,7 @@ TEST_F(ChannelE2E, EveryCommandTakenIsAnsweredOnceBeforeTheExitLine) {
   repo.commit_all();
   HostSession host(sandbox, env);
   use_slow_git(host, repo, 6);
-  register_vault(host);
+  register_vault(host, vault);
 
   constexpr int kCalls = 30;
   const auto sent = std::chrono::steady_clock::now();
@@ -129,7 +124,7 @@ TEST_F(ChannelE2E, AnExitThatWaitedInVainAnswersWithAnErrorAndEnds) {
   repo.commit_all();
   HostSession host(sandbox, env);
   use_slow_git(host, repo, 40);
-  register_vault(host);
+  register_vault(host, vault);
 
   host.send_raw(list_vault_lines(3));
   host.close_stdin();

@@ -24,11 +24,6 @@ class FoldersE2E : public ::testing::Test {
     fs::create_directory_symlink(outside, vault / "out");
   }
 
-  void register_vault(HostSession& host) {
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
-  }
-
   Json icons_file() const {
     const fs::path file = vault / ".brelto" / "folder-icons.json";
     if (!fs::exists(file)) return nullptr;
@@ -42,7 +37,7 @@ class FoldersE2E : public ::testing::Test {
 
 TEST_F(FoldersE2E, CreateIconRenameDeleteInARegisteredVault) {
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
 
   Json created = host.call("create_vault_folder",
                            Json{{"vaultPath", vault.string()}, {"folderName", "Sub"}, {"parentPath", "Projects/Old"}});
@@ -78,7 +73,7 @@ TEST_F(FoldersE2E, CreateIconRenameDeleteInARegisteredVault) {
 
 TEST_F(FoldersE2E, NothingReachesOutsideTheVault) {
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
   const std::string victim_from_root = (outside / "victim").relative_path().string();
   const struct {
     const char* command;
@@ -128,7 +123,7 @@ TEST_F(FoldersE2E, NothingReachesOutsideTheVault) {
 
 TEST_F(FoldersE2E, DeletingTheRegisteredVaultFolderAndTheDefaultLocations) {
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
   Json home = host.call("delete_vault_folder_from_disk", Json{{"vaultPath", sandbox.home().string()}});
   EXPECT_EQ(home["error"], "Vault is not registered \u2014 refusing to delete the folder") << home.dump();
 

@@ -25,11 +25,6 @@ class FrontmatterE2E : public ::testing::Test {
     fs::permissions(opener, fs::perms::owner_all);
   }
 
-  void register_vault(HostSession& host) {
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
-  }
-
   Sandbox sandbox;
   fs::path vault = sandbox.root() / "vault";
   fs::path note = vault / "Planning" / "trip-notes.md";
@@ -40,7 +35,7 @@ class FrontmatterE2E : public ::testing::Test {
 
 TEST_F(FrontmatterE2E, APropertyEditIsWrittenToTheNoteAndSentBack) {
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
 
   Json reply = host.call("update_frontmatter", Json{{"path", note.string()}, {"key", "status"}, {"value", "in progress"}});
   const std::string edited = "---\ntitle: Trip\nstatus: in progress\n---\nPacking list.\n";
@@ -77,7 +72,7 @@ TEST_F(FrontmatterE2E, EditsKeepTheRestOfTheFrontmatterTheListingReads) {
   write_file(vault / "nested.md", "---\nmeta:\n  status: x\ntags: [work]\nstatus: open\n---\nBody\n");
   write_file(vault / "bom.md", bom + "--- \r\ntags: [home]\r\n---\r\nBody\r\n");
   HostSession host(sandbox, {{"brelto_cache_dir", (sandbox.root() / "cache").string()}});
-  register_vault(host);
+  register_vault(host, vault);
 
   Json reply = host.call("update_frontmatter", Json{{"path", "list.md"}, {"key", "tags"}, {"value", {"trips"}}});
   EXPECT_EQ(reply["ok"], "---\ntags: [\"trips\"]\nstatus: draft\n---\nBody\n") << reply.dump();
@@ -100,7 +95,7 @@ TEST_F(FrontmatterE2E, EditsKeepTheRestOfTheFrontmatterTheListingReads) {
 
 TEST_F(FrontmatterE2E, PathsOutsideTheVaultAreRefused) {
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
   fs::create_directory_symlink(outside, vault / "escape");
 
   struct Case {

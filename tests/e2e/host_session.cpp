@@ -126,4 +126,9 @@ void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+void register_vault(HostSession& host, const std::filesystem::path& vault) {
+  Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
+  ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
+}
+
 }  // namespace brelto::e2e

@@ -70,5 +70,8 @@ class HostSession {
 std::string read_text(const std::filesystem::path& path);
 // Replaces the file with `text`, creating missing folders.
 void write_file(const std::filesystem::path& path, const std::string& text);
+// Saves a vault list through the host that holds `vault` alone, as the
+// active vault, so the commands that work only in known vaults take it.
+void register_vault(HostSession& host, const std::filesystem::path& vault);
 
 }  // namespace brelto::e2e

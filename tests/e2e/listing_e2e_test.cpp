@@ -33,11 +33,6 @@ class ListingE2E : public ::testing::Test {
     write_file(vault / ".brelto" / "hidden.pdf", "%PDF-1.4\n");
   }
 
-  void register_vault(HostSession& host) {
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
-  }
-
   std::vector<std::string> paths_of(const Json& entries) const {
     std::vector<std::string> paths;
     for (const Json& entry : entries) {
@@ -53,7 +48,7 @@ class ListingE2E : public ::testing::Test {
 
 TEST_F(ListingE2E, NotesFilesFoldersAndSnapshot) {
   HostSession host(sandbox, env);
-  register_vault(host);
+  register_vault(host, vault);
 
   Json snapshot = host.call("read_vault_snapshot", Json{{"path", vault.string()}});
   ASSERT_TRUE(snapshot.contains("ok")) << snapshot.dump();
@@ -93,7 +88,7 @@ TEST_F(ListingE2E, NotesFilesFoldersAndSnapshot) {
 
 TEST_F(ListingE2E, ErrorsReachThePageAsTheyAre) {
   HostSession host(sandbox, env);
-  register_vault(host);
+  register_vault(host, vault);
   const std::string missing = (sandbox.root() / "nowhere").string();
 
   EXPECT_EQ(host.call("list_vault", Json{{"path", missing}})["error"],

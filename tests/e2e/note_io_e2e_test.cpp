@@ -23,11 +23,6 @@ class NoteIoE2E : public ::testing::Test {
     fs::create_directory_symlink(outside, vault / "escape");
   }
 
-  void register_vault(HostSession& host) {
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
-  }
-
   // The audit lines the doctor wrote below the app data folder.
   std::string audit_text() const {
     std::string text;
@@ -48,7 +43,7 @@ class NoteIoE2E : public ::testing::Test {
 
 TEST_F(NoteIoE2E, CreateSaveAndReadBackANote) {
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
 
   Json created = host.call("create_note_content", Json{{"path", "Ideas/trip.md"}, {"content", "# Trip\n\nfirst\n"}});
   ASSERT_TRUE(created.contains("ok")) << created.dump();
@@ -85,7 +80,7 @@ TEST_F(NoteIoE2E, CreateSaveAndReadBackANote) {
 TEST_F(NoteIoE2E, SavesOutsideTheVaultAreRefused) {
   { std::ofstream(outside / "victim.md", std::ios::binary) << "victim"; }
   HostSession host(sandbox);
-  register_vault(host);
+  register_vault(host, vault);
 
   struct Case {
     Json args;

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 class VaultMembershipE2E : public ::testing::Test {
  protected:
-  void register_vault(HostSession& host) {
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
-  }
-
   // The relative paths of a reply's entries, sorted.
   std::vector<std::string> relative_paths(const Json& reply, const char* field = "path") const {
     EXPECT_TRUE(reply.contains("ok")) << reply.dump();
@@ -63,7 +58,7 @@ TEST_F(VaultMembershipE2E, WhatLinksLeadOutOfTheVaultToIsNeitherListedNorSearche
   fs::create_directory_symlink("notes", vault / "mirror");
 
   HostSession host(sandbox, env);
-  register_vault(host);
+  register_vault(host, vault);
   const std::vector<std::string> notes{"alias.md", "mirror/inside.md", "notes/inside.md"};
   EXPECT_EQ(relative_paths(host.call("reload_vault", Json{{"path", vault.string()}})), notes);
   EXPECT_EQ(relative_paths(host.call("list_vault", Json{{"path", vault.string()}})), notes);
@@ -103,7 +98,7 @@ TEST_F(VaultMembershipE2E, NamesThatDifferOnlyInLetterCaseAreTwoNotes) {
   write_file(vault / "sub" / "n.md", "# Sub lower\n");
 
   HostSession host(sandbox, env);
-  register_vault(host);
+  register_vault(host, vault);
   const std::vector<std::string> notes{"Case.md", "Sub/n.md", "case.md", "sub/n.md"};
   EXPECT_EQ(relative_paths(host.call("list_vault", Json{{"path", vault.string()}})), notes);
   EXPECT_EQ(relative_paths(host.call("list_vault", Json{{"path", vault.string()}})), notes);  // warm
@@ -136,7 +131,7 @@ TEST_F(VaultMembershipE2E, NamesThatAreNotUtf8AreLeftOutWithOneWarningPerScan) {
   const std::size_t files_before = files_below();
 
   HostSession host(sandbox, env);
-  register_vault(host);
+  register_vault(host, vault);
   // Four scans: a full and a warm listing, a reload and a search.
   EXPECT_EQ(relative_paths(host.call("list_vault", Json{{"path", vault.string()}})),
             std::vector<std::string>{"good.md"});
