@@ -4,8 +4,8 @@
 
 #include "app_config/environment.hpp"
 #include "app_config/policy.hpp"
-#include "app_config/white_space.hpp"
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::app_config {
 namespace {
@@ -72,7 +72,7 @@ std::string active_config_namespace() {
   const AppConfigPolicy& policy = app_config_policy();
   const Environment& env = active_environment();
   auto value = env.variable ? env.variable(kNamespaceVariable) : std::nullopt;
-  if (value && brelto::is_valid_utf8(*value) && trim_white_space(*value) == policy.development_namespace) {
+  if (value && brelto::is_valid_utf8(*value) && text::trim_white_space(*value) == policy.development_namespace) {
     return policy.development_namespace;
   }
   return policy.current_namespace;

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app_config/white_space.hpp"
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto {
 
@@ -12,7 +12,7 @@ std::optional<std::string> env_var_trimmed(const std::string& name) {
   if (raw == nullptr) return std::nullopt;
   std::string_view value(raw);
   if (!is_valid_utf8(value)) return std::nullopt;
-  std::string_view trimmed = app_config::trim_white_space(value);
+  std::string_view trimmed = text::trim_white_space(value);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

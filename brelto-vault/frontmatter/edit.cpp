@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "app_config/white_space.hpp"
 #include "frontmatter/entry_spans.hpp"
 #include "frontmatter/keys.hpp"
 #include "frontmatter/render.hpp"
 #include "frontmatter/split.hpp"
 #include "frontmatter/text_lines.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -29,7 +29,7 @@ bool value_below(std::string_view line, std::string_view key) {
   const auto after_key = static_cast<std::size_t>(key.data() - line.data()) + key.size();
   const std::size_t colon = line.find(':', after_key);
   if (colon == std::string_view::npos) return false;
-  const std::string_view rest = app_config::trim_white_space(line.substr(colon + 1));
+  const std::string_view rest = text::trim_white_space(line.substr(colon + 1));
   return rest.empty() || rest.starts_with('#');
 }
 
@@ -118,7 +118,7 @@ std::optional<std::string_view> frontmatter_edit_line_key(std::string_view line)
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view key = app_config::trim_white_space(rest.substr(0, colon));
+  const std::string_view key = text::trim_white_space(rest.substr(0, colon));
   if (key.empty()) return std::nullopt;
   return key;
 }

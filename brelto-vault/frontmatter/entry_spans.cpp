@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "app_config/white_space.hpp"
+#include "text/unicode.hpp"
 #include "yaml/yaml_events.hpp"
 
 namespace brelto::vault::detail {
@@ -164,7 +164,7 @@ struct RawEntry {
 }  // namespace
 
 std::optional<FrontmatterEntries> frontmatter_entry_spans(std::string_view block) {
-  const std::string_view document = app_config::trim_white_space(block);
+  const std::string_view document = text::trim_white_space(block);
   const auto base = static_cast<std::size_t>(document.data() - block.data());
   FrontmatterEntries result;
   result.append_at = line_end_from(block, base + document.size());

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "app_config/white_space.hpp"
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault {
 namespace {
 
-std::string folded(std::string_view key) { return ascii_lowercase(app_config::trim_white_space(key)); }
+std::string folded(std::string_view key) { return ascii_lowercase(text::trim_white_space(key)); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "frontmatter/split.hpp"
 
-#include "app_config/white_space.hpp"
 #include "frontmatter/text_lines.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 // A fence line, given without its line end: `---`, then nothing but Unicode
 // white space.
 bool is_fence_line(std::string_view line) {
-  return line.starts_with("---") && app_config::trim_white_space(line.substr(3)).empty();
+  return line.starts_with("---") && text::trim_white_space(line.substr(3)).empty();
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "frontmatter/text_lines.hpp"
 
-#include "app_config/white_space.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault::detail {
 
 std::string_view trim_start_white_space(std::string_view text) {
   // trim_white_space cuts both ends; its first kept character marks the
   // start.
-  const std::string_view trimmed = app_config::trim_white_space(text);
+  const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return text.substr(text.size());
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
 }

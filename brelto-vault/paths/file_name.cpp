@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app_config/white_space.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -45,7 +45,7 @@ bool is_device_name(std::string_view name) {
 }  // namespace
 
 Status validate_file_name(std::string_view name, std::string_view error) {
-  const std::string_view trimmed = app_config::trim_white_space(name);
+  const std::string_view trimmed = text::trim_white_space(name);
   const bool valid = !trimmed.empty() && trimmed != "." && trimmed != ".." && trimmed.back() != ' ' &&
                      trimmed.back() != '.' && !has_forbidden_character(trimmed) && !is_device_name(trimmed);
   if (!valid) return fail(std::string(error));

@@ -1,11 +1,10 @@
 #include "paths/path_forms.hpp"
 
-#include <unicode/utf8.h>
-
 #include <optional>
 #include <system_error>
 
 #include "app_config/environment.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -49,24 +48,6 @@ std::string verbatim_path_backslashes(std::string_view path) {
   return out;
 }
 
-std::string path_to_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::string out;
-  out.reserve(bytes.size());
-  std::int32_t at = 0;
-  while (at < length) {
-    std::int32_t start = at;
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
-    }
-  }
-  return out;
-}
+std::string path_to_text(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
 
 }  // namespace brelto::vault

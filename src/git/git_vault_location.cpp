@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app_config/white_space.hpp"
 #include "git/git_command.hpp"
 #include "platform/process.hpp"
-#include "vault/entries/lossy_utf8.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::git {
 namespace {
@@ -37,8 +37,8 @@ Result<std::optional<GitVaultLocation>> resolve_git_vault_prefix(const std::file
   fs::path canonical = fs::canonical(vault, ec);
   if (ec) return fail(std::string(kVaultResolutionFailed));
 
-  std::string prefix = vault::utf8_lossy(run->stdout_text);
-  prefix = std::string(app_config::trim_white_space(prefix));
+  std::string prefix = text::utf8_lossy(run->stdout_text);
+  prefix = std::string(text::trim_white_space(prefix));
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
 
   fs::path top = canonical;

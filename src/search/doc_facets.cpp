@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "json/record.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
-#include "vault/parsing/unicode_text.hpp"
 
 template <>
 struct brelto::json::Record<brelto::search::FacetValue> {
@@ -42,8 +42,8 @@ std::optional<std::string_view> status_text(const std::optional<vault::StringOrL
 }
 
 bool is_author_key(const std::string& key) {
-  const std::string_view trimmed = vault::detail::trim_white_space(key);
-  return vault::unicode_lowercase(trimmed) == "author";
+  const std::string_view trimmed = text::trim_white_space(key);
+  return text::unicode_lowercase(trimmed) == "author";
 }
 
 void add_author(std::vector<FacetValue>& authors, std::unordered_set<std::string>& seen, std::string_view text) {
@@ -74,9 +74,9 @@ std::vector<FacetValue> authors_of(const std::map<std::string, nlohmann::json>& 
 }  // namespace
 
 std::optional<FacetValue> facet_value_of(std::string_view text) {
-  const std::string_view trimmed = vault::detail::trim_white_space(text);
+  const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
-  return FacetValue{std::string(trimmed), vault::unicode_lowercase(trimmed)};
+  return FacetValue{std::string(trimmed), text::unicode_lowercase(trimmed)};
 }
 
 DocFacets build_search_document(std::string_view text, std::optional<std::uint64_t> fallback_created,

@@ -14,8 +14,7 @@
 #include "search/result_order.hpp"
 #include "search/scoring.hpp"
 #include "search/search_text.hpp"
-#include "search/utf8_check.hpp"
-#include "vault/entries/lossy_utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::search {
 
@@ -160,8 +159,8 @@ std::optional<std::vector<Scored>> score_documents(const SearchIndex& index, con
   for (std::size_t i = 0; i < documents.size(); ++i) {
     auto body = reader.next(documents[i].length);
     if (!body) return std::nullopt;
-    if (!is_utf8(*body)) {
-      repaired = vault::utf8_lossy(*body);
+    if (!text::is_utf8(*body)) {
+      repaired = text::utf8_lossy(*body);
       body = repaired;
     }
     scorer.offer(i, documents[i], *body);

@@ -4,7 +4,7 @@
 #include "frontmatter/split.hpp"
 #include "search/scoring.hpp"
 #include "search/snippet.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
 #include "vault/parsing/note_titles.hpp"
 
 namespace brelto::search {
@@ -30,8 +30,8 @@ NoteTexts note_texts(const SearchQuery& query, const std::filesystem::path& note
 std::optional<SearchResult> match_search_document(const SearchQuery& query, const std::filesystem::path& note_path,
                                                   std::string_view note_text) {
   NoteTexts texts = note_texts(query, note_path, note_text);
-  const auto score = score_search_document(query.terms, vault::unicode_lowercase(texts.title),
-                                           vault::unicode_lowercase(texts.body));
+  const auto score = score_search_document(query.terms, text::unicode_lowercase(texts.title),
+                                           text::unicode_lowercase(texts.body));
   if (!score) return std::nullopt;
   return build_search_snippet(query.terms, note_path, note_text, texts.body, std::move(texts.title), *score);
 }

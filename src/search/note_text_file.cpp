@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "search/search_text.hpp"
-#include "search/utf8_check.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::search {
 
@@ -52,7 +52,7 @@ std::optional<std::string> read_note_text(const std::filesystem::path& path) {
   std::string text;
   const bool ok = read_all(fd, text);
   ::close(fd);
-  if (!ok || !is_utf8(text)) return std::nullopt;
+  if (!ok || !text::is_utf8(text)) return std::nullopt;
   return text;
 }
 

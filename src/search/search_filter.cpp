@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "app_config/white_space.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::search {
 
 namespace {
 
 std::string normalized_filter_value(std::string_view value) {
-  return vault::unicode_lowercase(app_config::trim_white_space(value));
+  return text::unicode_lowercase(text::trim_white_space(value));
 }
 
 std::vector<std::string> normalized_filter_values(const std::vector<std::string>& values) {

@@ -8,32 +8,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
 namespace brelto::search {
 
 namespace {
-
-bool is_ascii_white_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
-
-// The white-space character starting at `at`, as its byte length; 0 when
-// the character there is not white space. Only U+0085 and U+00A0 (two
-// bytes) and the three-byte characters of the set need decoding.
-std::size_t white_space_length_at(std::string_view text, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const std::size_t left = text.size() - at;
-  if (p[0] < 0x80) return is_ascii_white_space(p[0]) ? 1 : 0;
-  if (p[0] == 0xC2) return left >= 2 && (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
-  if (left < 3) return 0;
-  if (p[0] == 0xE1) return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;  // U+1680
-  if (p[0] == 0xE2) {
-    if (p[1] == 0x80) {
-      // U+2000..U+200A, U+2028, U+2029, U+202F
-      return (p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF ? 3 : 0;
-    }
-    return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;  // U+205F
-  }
-  if (p[0] == 0xE3) return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;  // U+3000
-  return 0;
-}
 
 // Calls `piece(begin, end)` for every non-empty piece; stops when it
 // returns true and says so.
@@ -42,9 +22,9 @@ bool for_each_piece(std::string_view text, F piece) {
   std::size_t at = 0;
   std::size_t start = 0;
   while (at < text.size()) {
-    const std::size_t space = white_space_length_at(text, at);
+    const std::size_t space = text::white_space_length_at(text, at);
     if (space == 0) {
-      at += utf8_sequence_length(static_cast<unsigned char>(text[at]));
+      at += text::utf8_lead_length(static_cast<unsigned char>(text[at]));
       continue;
     }
     if (at > start && piece(start, at)) return true;
@@ -56,11 +36,6 @@ bool for_each_piece(std::string_view text, F piece) {
 }
 
 }  // namespace
-
-bool is_search_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> pieces;
@@ -111,14 +86,6 @@ std::size_t floor_char_boundary(std::string_view text, std::size_t at) {
   if (at >= text.size()) return text.size();
   while (at > 0 && !is_char_boundary(text, at)) --at;
   return at;
-}
-
-std::size_t utf8_sequence_length(unsigned char lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  if (lead < 0xF8) return 4;
-  return 1;
 }
 
 }  // namespace brelto::search

@@ -10,10 +10,10 @@
 #include "paths/path_forms.hpp"
 #include "search/search_text.hpp"
 #include "search/term_finder.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_metadata.hpp"
-#include "vault/parsing/unicode_text.hpp"
 
 namespace brelto::search {
 
@@ -102,9 +102,9 @@ std::size_t lowered_length(std::string_view body, std::size_t at, std::size_t le
   const auto lead = static_cast<unsigned char>(body[at]);
   if (lead < 0x80) return 1;
   std::size_t decoded = 0;
-  const char32_t c = vault::detail::decode_utf8_at(body, at, decoded);
+  const char32_t c = text::decode_utf8_at(body, at, decoded);
   if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_LOWERCASED)) return length;
-  return vault::unicode_lowercase(body.substr(at, length)).size();
+  return text::unicode_lowercase(body.substr(at, length)).size();
 }
 
 // The body offset of the character whose lower-case form holds offset
@@ -113,7 +113,7 @@ std::size_t body_offset_of_lowered(std::string_view body, std::size_t lowered) {
   std::size_t sum = 0;
   std::size_t at = 0;
   while (at < body.size()) {
-    const std::size_t length = std::min(utf8_sequence_length(static_cast<unsigned char>(body[at])), body.size() - at);
+    const std::size_t length = std::min(text::utf8_lead_length(static_cast<unsigned char>(body[at])), body.size() - at);
     const std::size_t grown = sum + lowered_length(body, at, length);
     if (grown > lowered) return at;
     sum = grown;
@@ -140,7 +140,7 @@ std::string window_piece(std::string_view body, std::size_t p, std::size_t limit
 }
 
 std::string terms_snippet(const std::vector<std::string>& terms, std::string_view body) {
-  const std::string lower = vault::unicode_lowercase(body);
+  const std::string lower = text::unicode_lowercase(body);
   const auto candidates = line_candidates(terms, lower);
   const auto picked = pick_windows(candidates, terms.size());
   const std::size_t limit = terms.size() == 1 ? kOneTermWindow : kManyTermWindow;
@@ -166,7 +166,7 @@ std::string preview_snippet(std::string_view note_text) {
     }
     std::size_t at = 0;
     while (at < word.size() && chars < kPreviewChars) {
-      at += std::min(utf8_sequence_length(static_cast<unsigned char>(word[at])), word.size() - at);
+      at += std::min(text::utf8_lead_length(static_cast<unsigned char>(word[at])), word.size() - at);
       ++chars;
     }
     preview.append(word.substr(0, at));

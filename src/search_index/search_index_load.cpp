@@ -15,8 +15,8 @@
 #include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
+#include "text/unicode.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/entries/unicode_case.hpp"
 #include "vault/parsing/note_titles.hpp"
 #include "vault/scan/index_notes.hpp"
 
@@ -105,8 +105,8 @@ bool rebuild_document(const vault::IndexNoteFile& note, std::string path_text, s
 
   SearchDocument document;
   document.facets = search::build_search_document(*text, created, modified);
-  document.title = vault::unicode_lowercase(vault::title_of_note_text(*text, file_name_text(note.path)));
-  std::string body = vault::unicode_lowercase(*text);
+  document.title = text::unicode_lowercase(vault::title_of_note_text(*text, file_name_text(note.path)));
+  std::string body = text::unicode_lowercase(*text);
   document.path = std::move(path_text);
   document.offset = blob.size();
   document.length = body.size();

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "text/unicode.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/entries/unicode_case.hpp"
 
 namespace brelto::search_index {
 
@@ -14,7 +14,7 @@ std::string search_index_key(std::string_view path_text) {
   for (char& c : slashed) {
     if (c == '\\') c = '/';
   }
-  return vault::unicode_lowercase(slashed);
+  return text::unicode_lowercase(slashed);
 }
 
 std::string search_index_key_of(const std::filesystem::path& path) { return search_index_key(vault::path_text(path)); }

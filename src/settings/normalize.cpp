@@ -5,8 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app_config/white_space.hpp"
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::settings {
 namespace {
@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 10> kAgentIds = {
 };
 constexpr std::array<std::uint32_t, 5> kFontWeights = {300, 400, 500, 600, 700};
 
-std::string trimmed_lower(std::string_view text) { return ascii_lowercase(app_config::trim_white_space(text)); }
+std::string trimmed_lower(std::string_view text) { return ascii_lowercase(text::trim_white_space(text)); }
 
 template <std::size_t N>
 std::optional<std::string> choice(const std::optional<std::string>& value,
@@ -93,8 +93,8 @@ std::optional<std::vector<AiWorkspaceConversationSetting>> normalize_conversatio
   std::vector<AiWorkspaceConversationSetting> kept;
   for (const auto& conversation : *conversations) {
     if (kept.size() == kMaxConversations) break;
-    std::string id(app_config::trim_white_space(conversation.id));
-    std::string title(app_config::trim_white_space(conversation.title));
+    std::string id(text::trim_white_space(conversation.id));
+    std::string title(text::trim_white_space(conversation.title));
     if (id.empty() || title.empty()) continue;
     kept.push_back({
         conversation.archived,
@@ -111,7 +111,7 @@ std::optional<std::vector<AiWorkspaceConversationSetting>> normalize_conversatio
 std::optional<AiModelProvider> normalize_provider(const AiModelProvider& provider) {
   AiModelProvider out;
   out.id = trimmed_lower(provider.id);
-  out.name = std::string(app_config::trim_white_space(provider.name));
+  out.name = std::string(text::trim_white_space(provider.name));
   out.kind = provider.kind;
   out.base_url = trimmed_non_empty(provider.base_url);
   out.api_key_env_var = trimmed_non_empty(provider.api_key_env_var);
@@ -122,7 +122,7 @@ std::optional<AiModelProvider> normalize_provider(const AiModelProvider& provide
   }
   out.headers = provider.headers;
   for (const auto& model : provider.models) {
-    std::string id(app_config::trim_white_space(model.id));
+    std::string id(text::trim_white_space(model.id));
     if (id.empty()) continue;
     AiModelDefinition cleaned = model;
     cleaned.id = std::move(id);
@@ -171,7 +171,7 @@ const std::vector<LanguageAlias> kLanguageAliases = [] {
 
 std::optional<std::string> trimmed_non_empty(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  std::string_view trimmed = app_config::trim_white_space(*value);
+  std::string_view trimmed = text::trim_white_space(*value);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -186,7 +186,7 @@ std::optional<std::string> normalize_git_provider(const std::optional<std::strin
 
 std::optional<std::string> normalize_ui_language(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  std::string key(app_config::trim_white_space(*value));
+  std::string key(text::trim_white_space(*value));
   std::replace(key.begin(), key.end(), '_', '-');
   key = ascii_lowercase(key);
   for (const auto& alias : kLanguageAliases) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app_config/white_space.hpp"
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::settings {
 
@@ -12,7 +12,7 @@ bool is_workspace_color(std::string_view name) {
 }
 
 std::optional<std::string> trimmed_ascii_lowercase(std::string_view text) {
-  std::string lowered = ascii_lowercase(app_config::trim_white_space(text));
+  std::string lowered = ascii_lowercase(text::trim_white_space(text));
   if (!is_workspace_color(lowered)) return std::nullopt;
   return lowered;
 }

@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::shell {
 
@@ -19,13 +17,7 @@ bool is_markdown_path(std::string_view path) {
   return equals_ascii_case_insensitive(extension, "md") || equals_ascii_case_insensitive(extension, "markdown");
 }
 
-std::string markdown_launch_key(std::string_view path) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(path.data(), static_cast<int32_t>(path.size())));
-  text.toLower(icu::Locale::getRoot());
-  std::string key;
-  text.toUTF8String(key);
-  return key;
-}
+std::string markdown_launch_key(std::string_view path) { return text::unicode_lowercase(path); }
 
 void queue_markdown_launch(std::vector<std::string>& queue, std::string path) {
   std::string key = markdown_launch_key(path);

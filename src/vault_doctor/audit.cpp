@@ -15,8 +15,9 @@
 #include "note_file/tripwire.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/parsing/unicode_text.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
 #include "vault_doctor/durable.hpp"
@@ -99,8 +100,8 @@ std::string refused_copy_stem(const std::filesystem::path& note_path) {
   out.reserve(stem.size());
   for (std::size_t at = 0; at < stem.size();) {
     std::size_t length = 0;
-    const char32_t c = vault::detail::decode_utf8_at(stem, at, length);
-    if (c == U'_' || c == U'-' || vault::detail::is_alphanumeric(c)) {
+    const char32_t c = text::decode_utf8_at(stem, at, length);
+    if (c == U'_' || c == U'-' || text::is_alphanumeric(c)) {
       out.append(stem.substr(at, length));
     } else {
       out += '_';

@@ -10,8 +10,9 @@
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/parsing/unicode_text.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
 #include "vault_doctor/paths.hpp"
 
@@ -94,7 +95,7 @@ bool append_audit_day_entries(std::string_view text, const std::filesystem::path
   while (end != std::string_view::npos) {
     const std::string_view line = previous_line(text, end);
     if (entries.size() >= limit) return true;
-    if (vault::detail::trim_white_space(line).empty()) continue;
+    if (text::trim_white_space(line).empty()) continue;
     auto entry = json::read<AuditEntry>(line);
     if (!entry) {
       log::warn(kAuditTarget, "[doctor] unreadable audit line in {}: {}", path_string(file), entry.error());

@@ -4,7 +4,7 @@
 
 #include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"
-#include "vault/entries/lossy_utf8.hpp"
+#include "text/utf8.hpp"
 #include "vault_doctor/fingerprint.hpp"
 
 namespace brelto::vault_doctor {
@@ -15,7 +15,7 @@ Result<NoteHealthSnapshot> measure_note_health(const std::filesystem::path& path
   NoteHealthSnapshot snapshot;
   snapshot.bytes = bytes->size();
   snapshot.fingerprint = content_fingerprint_text(*bytes);
-  snapshot.health = vault::measure_text_runs(vault::utf8_lossy(*bytes));
+  snapshot.health = vault::measure_text_runs(text::utf8_lossy(*bytes));
   return snapshot;
 }
 

@@ -14,34 +14,13 @@
 #include "platform/durable_file.hpp"
 #include "settings/workspace_colors.hpp"
 #include "shell/vault_instance.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault_lifecycle {
 namespace {
 
 using vault::normalize_user_path;
 using vault::strip_verbatim_prefix;
-
-// Bytes that are not UTF-8 replaced by U+FFFD, one per byte.
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    bool taken = false;
-    for (std::size_t length = 4; length >= 1 && !taken; --length) {
-      if (at + length <= bytes.size() && is_valid_utf8(bytes.substr(at, length))) {
-        out.append(bytes.substr(at, length));
-        at += length;
-        taken = true;
-      }
-    }
-    if (!taken) {
-      out.append("\xEF\xBF\xBD");
-      ++at;
-    }
-  }
-  return out;
-}
 
 void reduce_colors(VaultList& list) {
   for (auto& entry : list.vaults) {
@@ -89,7 +68,7 @@ Result<VaultList> read_vault_list(const std::optional<std::string>& instance_vau
   reduce_colors(*list);
   // The window's own vault is active whatever the file says; it is not
   // expanded, only stripped of a verbatim prefix below.
-  if (instance_vault) list->active_vault = lossy_utf8(*instance_vault);
+  if (instance_vault) list->active_vault = text::utf8_lossy_per_byte(*instance_vault);
   return strip_vault_list_prefixes(std::move(*list));
 }
 

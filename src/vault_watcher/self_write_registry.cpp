@@ -2,7 +2,7 @@
 
 #include "paths/path_forms.hpp"
 #include "paths/path_key.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault_watcher {
 
@@ -26,7 +26,7 @@ bool to_parent_key(std::string& key) {
 }  // namespace
 
 std::string self_write_key(const std::filesystem::path& path) {
-  return vault::unicode_lowercase(vault::normalize_path_key(vault::path_to_text(path)));
+  return text::unicode_lowercase(vault::normalize_path_key(vault::path_to_text(path)));
 }
 
 SelfWriteRegistry::SelfWriteRegistry(Clock clock) : clock_(std::move(clock)) {}

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "search/search_text.hpp"
-#include "search/utf8_check.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::search {
 namespace {
@@ -39,12 +37,6 @@ TEST(QueryTerms, SplitLowerCaseAndDropRepeats) {
 }
 
 TEST(SearchText, WhiteSpaceIsExactlyTheUnicodeSet) {
-  const std::vector<char32_t> white = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2005,
-                                       0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  for (const char32_t c : white) EXPECT_TRUE(is_search_white_space(c)) << std::hex << static_cast<std::uint32_t>(c);
-  for (const std::uint32_t c : {0x08, 0x1C, 0x180E, 0x200B, 0x2060, 0xFEFF, 0x41}) {
-    EXPECT_FALSE(is_search_white_space(static_cast<char32_t>(c))) << std::hex << static_cast<std::uint32_t>(c);
-  }
   EXPECT_EQ(split_white_space("\xE1\x9A\x80x\xE2\x81\x9Fy\xE2\x80\xAF"), (std::vector<std::string_view>{"x", "y"}));
 }
 
@@ -57,9 +49,9 @@ TEST(SearchText, CharacterCountsAndBoundaries) {
   }
   for (std::size_t cut = 0; cut <= mixed.size(); ++cut) {
     const std::string_view prefix(mixed.data(), floor_char_boundary(mixed, cut));
-    ASSERT_TRUE(is_utf8(prefix)) << cut;
+    ASSERT_TRUE(text::is_utf8(prefix)) << cut;
     std::size_t stepped = 0;
-    for (std::size_t at = 0; at < prefix.size(); at += utf8_sequence_length(static_cast<unsigned char>(prefix[at]))) {
+    for (std::size_t at = 0; at < prefix.size(); at += text::utf8_lead_length(static_cast<unsigned char>(prefix[at]))) {
       ++stepped;
     }
     ASSERT_EQ(char_count(prefix), stepped) << cut;
@@ -74,38 +66,6 @@ TEST(SearchText, CharacterCountsAndBoundaries) {
   EXPECT_EQ(floor_char_boundary(mixed, 4), 3u);
   EXPECT_EQ(floor_char_boundary(mixed, 5), 3u);
   EXPECT_EQ(floor_char_boundary(mixed, 1000), mixed.size());
-}
-
-TEST(SearchText, VectorUtf8CheckAgreesWithTheScalarOne) {
-  // Pieces that are valid alone, pieces that are not, glued at random so
-  // that sequences cross the 16-byte blocks and end the text.
-  const std::vector<std::string> pieces = {"a", "zz", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",
-                                           "\xF4\x8F\xBF\xBF", "\xC2", "\xE2\x82", "\x80", "\xC0\xAF", "\xED\xA0\x80",
-                                           "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xFF"};
-  std::mt19937 random(11);
-  int invalid = 0;
-  for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    const int count = static_cast<int>(random() % 40);
-    for (int i = 0; i < count; ++i) {
-      // Mostly valid pieces, so that a text is often valid as a whole.
-      const std::size_t pick = random() % 8 == 0 ? random() % pieces.size() : random() % 7;
-      text += pieces[pick];
-    }
-    const bool expected = is_utf8_scalar(text);
-    invalid += expected ? 0 : 1;
-    ASSERT_EQ(is_utf8(text), expected) << ::testing::PrintToString(text);
-  }
-  EXPECT_GT(invalid, 1000);
-  EXPECT_LT(invalid, 19000);
-}
-
-TEST(SearchText, Utf8CheckRefusesWhatIsNotUtf8) {
-  EXPECT_TRUE(is_utf8(""));
-  EXPECT_TRUE(is_utf8(std::string(100, 'a') + "\xC3\xA4\xE2\x80\xA6\xF0\x9F\x98\x80" + std::string(20, 'b')));
-  for (std::string bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x80", "\x80", "\xFF"}) {
-    EXPECT_FALSE(is_utf8(std::string(17, 'a') + bad + "zz")) << bad;
-  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "json/detail/number_format.hpp"
-#include "json/detail/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::json::detail {
 
@@ -54,7 +54,7 @@ void append_quoted_for_message(std::string& out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    std::size_t length = utf8_sequence_length(p, end);
+    std::size_t length = text::utf8_sequence_length(p, end);
     if (length == 0) {
       fmt::format_to(std::back_inserter(out), "\\x{:02x}", *p);
       ++p;

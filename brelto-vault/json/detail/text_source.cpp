@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "json/detail/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::json::detail {
 
@@ -350,8 +350,8 @@ bool TextSource::scan_string(std::string_view* out) {
     }
     const auto c = static_cast<unsigned char>(*p);
     if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p),
-                                                      reinterpret_cast<const unsigned char*>(end_));
+      const std::size_t length = text::utf8_sequence_length(reinterpret_cast<const unsigned char*>(p),
+                                                            reinterpret_cast<const unsigned char*>(end_));
       malformed |= length == 0;
       cur_ = p + (length == 0 ? 1 : length);
       continue;
@@ -426,7 +426,7 @@ bool TextSource::decode_unicode_escape() {
   if (!read_hex4(first)) return false;
   if (first >= 0xDC00 && first <= 0xDFFF) return error(Syntax::lone_leading_surrogate);
   if (first < 0xD800 || first > 0xDBFF) {
-    append_utf8(scratch_, first);
+    text::append_utf8(scratch_, static_cast<char32_t>(first));
     return true;
   }
   for (const char expected : {'\\', 'u'}) {
@@ -436,7 +436,7 @@ bool TextSource::decode_unicode_escape() {
   std::uint32_t second = 0;
   if (!read_hex4(second)) return false;
   if (second < 0xDC00 || second > 0xDFFF) return error(Syntax::lone_leading_surrogate);
-  append_utf8(scratch_, (((first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000);
+  text::append_utf8(scratch_, static_cast<char32_t>((((first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000));
   return true;
 }
 

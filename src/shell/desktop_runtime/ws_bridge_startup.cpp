@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "log/log.hpp"
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::shell {
@@ -21,7 +22,7 @@ void start_ws_bridge_at_startup(platform::AppHandle& app, const WsBridgeStart& s
     log::warn(kTarget, "Failed to load active vault for ws-bridge startup: {}", list.error());
   } else if (list->active_vault) {
     // Trimmed only; the path is not normalised again.
-    std::string_view trimmed = vault::detail::trim_white_space(*list->active_vault);
+    std::string_view trimmed = text::trim_white_space(*list->active_vault);
     if (!trimmed.empty()) vault = std::string(trimmed);
   }
   if (!vault) {

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "app_config/white_space.hpp"
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::shell::logging {
 namespace {
@@ -29,7 +29,7 @@ std::string configured_log_level(const std::optional<std::string>& logging_level
 }
 
 log::Level parse_log_level(std::string_view text) {
-  const std::string lowered = ascii_lowercase(app_config::trim_white_space(text));
+  const std::string lowered = ascii_lowercase(text::trim_white_space(text));
   for (const auto& [name, level] : kLevelNames) {
     if (lowered == name) return level;
   }

@@ -1,14 +1,14 @@
 #include "vault/cache/cache_key.hpp"
 
 #include "paths/path_key.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::vault_cache {
 
 std::string note_key(std::string_view relative_path, vault::NameCase name_case) {
   std::string relative = vault::normalize_relative_path(relative_path);
   if (name_case == vault::NameCase::exact) return relative;
-  return vault::unicode_lowercase(relative);
+  return text::unicode_lowercase(relative);
 }
 
 std::string note_key(std::string_view relative_path) { return note_key(relative_path, vault::NameCase::folded); }

@@ -2,14 +2,14 @@
 
 #include "git/git_command.hpp"
 #include "platform/process.hpp"
+#include "text/utf8.hpp"
 #include "vault/cache/cache_key.hpp"
-#include "vault/entries/lossy_utf8.hpp"
 
 namespace brelto::vault_cache {
 
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
                                             const NoteStampTable& table, vault::NameCase name_case) {
-  const std::string text = vault::utf8_lossy(output);
+  const std::string text = text::utf8_lossy(output);
   std::set<std::string> keys;
   std::string_view rest = text;
   bool skip_next = false;

@@ -5,7 +5,8 @@
 #include <variant>
 
 #include "base/text.hpp"
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault {
 
@@ -18,7 +19,7 @@ std::optional<std::string> first_text(const std::optional<StringOrList>& value) 
 }
 
 std::optional<std::string> normalize_note_width(std::string_view width) {
-  const std::string lowered = ascii_lowercase(detail::trim_white_space(width));
+  const std::string lowered = ascii_lowercase(text::trim_white_space(width));
   if (lowered == "wide" || lowered == "full" || lowered == "normal") return lowered;
   std::string_view number(lowered);
   if (number.size() <= 2 || !number.ends_with("px")) return std::nullopt;

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "text/unicode.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/entries/unicode_case.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -37,14 +37,14 @@ std::string_view file_kind_for_path(const std::filesystem::path& path) {
   const auto name = path_file_name(path);
   if (!name) return file_kind::binary;
   if (const auto extension = file_name_extension(*name)) {
-    const std::string lowered = unicode_lowercase(*extension);
+    const std::string lowered = text::unicode_lowercase(*extension);
     if (lowered == "md" || lowered == "markdown") return file_kind::markdown;
     if (lowered == "pdf") return file_kind::pdf;
     if (contains(image_extensions, lowered)) return file_kind::image;
     if (contains(text_extensions, lowered)) return file_kind::text;
     return file_kind::binary;
   }
-  return contains(text_file_names, unicode_lowercase(*name)) ? file_kind::text : file_kind::binary;
+  return contains(text_file_names, text::unicode_lowercase(*name)) ? file_kind::text : file_kind::binary;
 }
 
 }  // namespace brelto::vault

@@ -7,9 +7,10 @@
 #include "base/text.hpp"
 #include "frontmatter/split.hpp"
 #include "note_file/note_read.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/entries/entry_metadata.hpp"
 #include "vault/entries/file_prefix.hpp"
-#include "vault/entries/lossy_utf8.hpp"
 #include "vault/entries/note_snippet.hpp"
 #include "vault/entries/outgoing_links.hpp"
 #include "vault/entries/path_text.hpp"
@@ -17,7 +18,6 @@
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
 #include "vault/parsing/note_titles.hpp"
-#include "vault/parsing/unicode_text.hpp"
 #include "vault/parsing/word_count.hpp"
 
 namespace brelto::vault {
@@ -76,10 +76,10 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_vi
 // what the light entry needs: inside the frontmatter, or before the first
 // non-empty body line.
 bool prefix_falls_short(std::string_view prefix) {
-  if (const auto body = note_body(prefix)) return detail::trim_white_space(*body).empty();
+  if (const auto body = note_body(prefix)) return text::trim_white_space(*body).empty();
   // Opened, not closed within the prefix.
   if (std::holds_alternative<frontmatter_split::Unclosed>(split_frontmatter(prefix))) return true;
-  return detail::trim_white_space(prefix).empty();
+  return text::trim_white_space(prefix).empty();
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ Result<VaultEntry> read_markdown_entry(const std::filesystem::path& path) {
   auto bytes = read_file_prefix(path, light_entry_read_limit);
   if (!bytes) return fail(read_error(path, bytes.error()));
   const bool whole = bytes->size() < light_entry_read_limit;
-  std::string prefix = is_valid_utf8(*bytes) ? std::move(*bytes) : utf8_lossy(*bytes);
+  std::string prefix = is_valid_utf8(*bytes) ? std::move(*bytes) : text::utf8_lossy(*bytes);
   if (!whole && prefix_falls_short(prefix)) return parse_markdown_entry(path);
   return build_entry(path, prefix, Depth::light);
 }

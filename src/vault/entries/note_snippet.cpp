@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "frontmatter/split.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/inline_markdown.hpp"
-#include "vault/parsing/unicode_text.hpp"
 
 namespace brelto::vault {
 namespace {
 
-using detail::trim_white_space;
+using text::trim_white_space;
 
 // Calls `each` with every line of `text` split at LF, a CR before the LF
 // dropped.
@@ -32,7 +33,7 @@ std::string_view snippet_source(std::string_view body) {
   while (start <= body.size()) {
     const auto end = body.find('\n', start);
     const std::string_view line =
-        trim_white_space(body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        text::trim_white_space(body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!line.empty()) {
       if (!line.starts_with("# ")) return body;
       return end == std::string_view::npos ? std::string_view{} : body.substr(end + 1);
@@ -61,16 +62,16 @@ void join(std::string& out, std::string_view part) {
 }
 
 // The joined text with inline Markdown removed, trimmed.
-std::string finished(const std::string& joined) { return std::string(trim_white_space(strip_inline_markdown(joined))); }
+std::string finished(const std::string& joined) { return std::string(text::trim_white_space(strip_inline_markdown(joined))); }
 
 std::string text_lines(std::string_view source) {
   std::string joined;
   bool first = true;
   for_each_line(source, [&](std::string_view line) {
-    const std::string_view trimmed = trim_white_space(line);
+    const std::string_view trimmed = text::trim_white_space(line);
     if (trimmed.empty() || trimmed.starts_with('#')) return;
     if (trimmed.size() > 2 && (trimmed.starts_with("```") || trimmed.starts_with("---"))) return;
-    const std::string_view taken = without_list_marker(detail::trim_white_space_start(line));
+    const std::string_view taken = without_list_marker(text::trim_white_space_start(line));
     if (!first) joined += ' ';
     joined += taken;
     first = false;
@@ -81,10 +82,10 @@ std::string text_lines(std::string_view source) {
 std::string heading_lines(std::string_view source) {
   std::string joined;
   for_each_line(source, [&](std::string_view line) {
-    const std::string_view trimmed = trim_white_space(line);
+    const std::string_view trimmed = text::trim_white_space(line);
     const auto hashes = trimmed.find_first_not_of('#');
     if (hashes == 0 || hashes == std::string_view::npos || trimmed[hashes] != ' ') return;
-    const std::string_view heading = trim_white_space(trimmed.substr(hashes + 1));
+    const std::string_view heading = text::trim_white_space(trimmed.substr(hashes + 1));
     if (!heading.empty()) join(joined, heading);
   });
   return finished(joined);

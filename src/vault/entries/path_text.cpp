@@ -1,6 +1,6 @@
 #include "vault/entries/path_text.hpp"
 
-#include "vault/entries/lossy_utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -21,12 +21,12 @@ std::optional<std::string_view> last_component(std::string_view path) {
 
 }  // namespace
 
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
 
 std::optional<std::string> path_file_name(const std::filesystem::path& path) {
   const auto name = last_component(path.native());
   if (!name) return std::nullopt;
-  return utf8_lossy(*name);
+  return text::utf8_lossy(*name);
 }
 
 std::optional<std::string_view> file_name_extension(std::string_view name) {

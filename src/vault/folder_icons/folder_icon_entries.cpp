@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app_config/white_space.hpp"
 #include "paths/path_key.hpp"
+#include "text/unicode.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
 
 namespace brelto::vault {
@@ -51,7 +51,7 @@ bool under_folder(std::string_view key, std::string_view folder) {
 }  // namespace
 
 Result<std::string> folder_icon_key(std::string_view folder) {
-  const std::string_view trimmed = app_config::trim_white_space(folder);
+  const std::string_view trimmed = text::trim_white_space(folder);
   if (trimmed.empty()) return fail("Folder path cannot be empty");
   if (trimmed.front() == '/' || trimmed.front() == '\\') return fail(std::string(kOutsideRoot));
   std::string key = normalize_relative_path(trimmed);
@@ -66,7 +66,7 @@ Status set_folder_icon_entry(const fs::path& vault, std::string_view folder, con
 
   std::lock_guard guard(vault_icons_lock(vault));
   FolderIconTable table = read_vault_folder_icons(vault);
-  const std::string_view name = icon ? app_config::trim_white_space(*icon) : std::string_view{};
+  const std::string_view name = icon ? text::trim_white_space(*icon) : std::string_view{};
   if (!name.empty()) {
     table.insert_or_assign(key, std::string(name));
   } else {

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "paths/path_key.hpp"
+#include "text/unicode.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/entries/unicode_case.hpp"
 #include "vault/scan/walk_rules.hpp"
 
 namespace brelto::vault {
@@ -50,7 +50,7 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
       node.children = list_folders(entry, vault_root, bounds, on_descent);
       on_descent.erase(canonical);
     }
-    found.push_back({unicode_lowercase(node.name), std::move(node)});
+    found.push_back({text::unicode_lowercase(node.name), std::move(node)});
   }
 
   std::stable_sort(found.begin(), found.end(), [](const Sortable& a, const Sortable& b) { return a.key < b.key; });

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "git/git_command.hpp"
-#include "vault/entries/lossy_utf8.hpp"
+#include "text/utf8.hpp"
 #include "vault/git_ignore/git_path.hpp"
 #include "vault/git_ignore/gitignore_presence.hpp"
 
@@ -29,7 +29,7 @@ std::vector<std::string> check_ignore_candidates(const std::vector<std::string>&
 
 GitIgnoredSet parse_check_ignore_output(std::string_view output) {
   GitIgnoredSet ignored;
-  std::string text = utf8_lossy(output);
+  std::string text = text::utf8_lossy(output);
   std::string_view rest = text;
   while (!rest.empty()) {
     auto end = rest.find('\0');

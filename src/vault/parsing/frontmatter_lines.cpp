@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "frontmatter/text_lines.hpp"
-#include "vault/entries/unicode_case.hpp"
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault {
 
@@ -45,9 +45,9 @@ std::optional<std::int64_t> signed_integer(std::string_view text) {
 
 // The item of a list line "- rest" of parse_frontmatter_list_value.
 std::optional<std::string_view> list_line_item(std::string_view line) {
-  line = detail::trim_white_space(line);
+  line = text::trim_white_space(line);
   if (line.size() < 2 || line[0] != '-' || line[1] != ' ') return std::nullopt;
-  const std::string_view rest = detail::trim_white_space(line.substr(2));
+  const std::string_view rest = text::trim_white_space(line.substr(2));
   if (rest.empty()) return std::nullopt;
   if (rest.size() == 1) return rest;
   const std::string_view item = detail::unquote(rest);
@@ -61,7 +61,7 @@ std::optional<std::string_view> frontmatter_line_key(std::string_view line) {
   if (line.empty() || line.front() == ' ' || line.front() == '\t') return std::nullopt;
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  return strip_all(strip_all(detail::trim_white_space(line.substr(0, colon)), '"'), '\'');
+  return strip_all(strip_all(text::trim_white_space(line.substr(0, colon)), '"'), '\'');
 }
 
 std::optional<std::string_view> InlineListItems::next() {
@@ -75,7 +75,7 @@ std::optional<std::string_view> InlineListItems::next() {
       part = rest_->substr(0, comma);
       rest_ = rest_->substr(comma + 1);
     }
-    part = detail::trim_white_space(part);
+    part = text::trim_white_space(part);
     if (part.empty()) continue;
     part = detail::unquote(part);
     if (part.empty() && empty_ == Empty::skip) continue;
@@ -102,7 +102,7 @@ nlohmann::json parse_frontmatter_scalar(std::string_view text) {
   }
   // Only short texts can lower-case to one of the four words.
   if (text.size() <= 16) {
-    const std::string lower = unicode_lowercase(text);
+    const std::string lower = text::unicode_lowercase(text);
     if (lower == "yes" || lower == "true") return true;
     if (lower == "no" || lower == "false") return false;
   }
@@ -123,14 +123,14 @@ FrontmatterValueMap scan_frontmatter_lines(std::string_view yaml) {
   for (const std::string_view line : detail::split_lines(yaml)) {
     if (pending) {
       if (line.starts_with("  - ")) {
-        items.push_back(parse_frontmatter_scalar(detail::trim_white_space(line.substr(4))));
+        items.push_back(parse_frontmatter_scalar(text::trim_white_space(line.substr(4))));
         continue;
       }
       end_pending();
     }
     const auto key = frontmatter_line_key(line);
     if (!key) continue;
-    const std::string_view value = detail::trim_white_space(line.substr(line.find(':') + 1));
+    const std::string_view value = text::trim_white_space(line.substr(line.find(':') + 1));
     if (value.empty()) {
       pending.emplace(*key);
       continue;
@@ -146,7 +146,7 @@ std::vector<std::string> parse_frontmatter_list_value(std::span<const std::strin
   if (lines.empty()) return out;
   const std::string_view first = lines.front();
   if (const auto colon = first.find(':'); colon != std::string_view::npos) {
-    const std::string_view value = detail::trim_white_space(first.substr(colon + 1));
+    const std::string_view value = text::trim_white_space(first.substr(colon + 1));
     if (value.empty() || value == "[]") {
       // no item
     } else if (value.front() == '"' || value.front() == '\'') {

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 #include "frontmatter/split.hpp"
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/yaml_reader.hpp"
 
 namespace brelto::vault {
@@ -64,7 +65,7 @@ NoteFrontmatter read_note_frontmatter(std::string_view text) {
     yaml += line;
     line_start = next;
   }
-  const std::string_view document = detail::trim_white_space(yaml);
+  const std::string_view document = text::trim_white_space(yaml);
   if (!document.empty()) {
     auto value = read_yaml_document(document);
     if (!value) {

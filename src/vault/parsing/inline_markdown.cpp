@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 // The five patterns are matched by hand rather than by a regular-expression
 // engine: each is a bracket or tilde scan whose match at a position is
@@ -88,7 +89,7 @@ std::string replace_each(std::string_view text, std::string_view opener, TryAt t
 
 bool non_space_at(std::string_view text, std::size_t at, std::size_t& length) {
   if (at >= text.size()) return false;
-  return !detail::is_white_space(detail::decode_utf8_at(text, at, length));
+  return !text::is_white_space(text::decode_utf8_at(text, at, length));
 }
 
 // ~~(\S[^~]*\S|\S)~~
@@ -105,8 +106,8 @@ std::string strikethrough(std::string_view text) {
       if (has_at(text, q + 1, "~~")) return matched({q + 3, p, q + 1});  // \S is the tilde at q
       if (q > after_first && has_at(text, q, "~~")) {
         std::size_t last_start = 0;
-        const char32_t last = detail::decode_utf8_before(text, q, last_start);
-        if (last_start >= after_first && !detail::is_white_space(last)) return matched({q + 2, p, q});
+        const char32_t last = text::decode_utf8_before(text, q, last_start);
+        if (last_start >= after_first && !text::is_white_space(last)) return matched({q + 2, p, q});
       }
     }
     // Second alternative: one \S, then ~~.
@@ -170,8 +171,6 @@ std::string open_wikilink(std::string_view text) {
   return out;
 }
 
-bool is_alphanumeric(char32_t c) { return detail::is_alphanumeric(c); }
-
 }  // namespace
 
 namespace detail {
@@ -194,7 +193,7 @@ std::string strip_inline_markdown(std::string_view text) {
   std::optional<char32_t> last_written;
   for (std::size_t i = 0; i < in.size();) {
     std::size_t length = 0;
-    const char32_t c = detail::decode_utf8_at(in, i, length);
+    const char32_t c = text::decode_utf8_at(in, i, length);
     if (c == '*' || c == '`') {
       i += length;
       continue;
@@ -208,8 +207,8 @@ std::string strip_inline_markdown(std::string_view text) {
     if (c == '_') {
       std::size_t next_length = 0;
       const bool next_alphanumeric =
-          i + length < in.size() && is_alphanumeric(detail::decode_utf8_at(in, i + length, next_length));
-      if (last_written && is_alphanumeric(*last_written) && next_alphanumeric) {
+          i + length < in.size() && text::is_alphanumeric(text::decode_utf8_at(in, i + length, next_length));
+      if (last_written && text::is_alphanumeric(*last_written) && next_alphanumeric) {
         out += '_';
         last_written = U'_';
       }

@@ -6,9 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "frontmatter/split.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/date_time_text.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
-#include "vault/parsing/unicode_text.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -39,7 +40,7 @@ NoteDates note_dates(const std::optional<YamlValue>& data, std::string_view text
 
 std::optional<std::uint64_t> parse_note_date(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  const std::string_view trimmed = detail::trim_white_space(*text);
+  const std::string_view trimmed = text::trim_white_space(*text);
   if (trimmed.empty()) return std::nullopt;
   std::optional<std::int64_t> seconds = detail::parse_rfc3339_seconds(trimmed);
   if (!seconds) seconds = detail::parse_local_date_time_seconds(trimmed);

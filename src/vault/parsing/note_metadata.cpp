@@ -8,8 +8,8 @@
 #include "frontmatter/split.hpp"
 #include "frontmatter/text_lines.hpp"
 #include "json/record.hpp"
-#include "vault/entries/unicode_case.hpp"
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/yaml_json.hpp"
 
 namespace brelto::vault {
@@ -152,11 +152,11 @@ std::vector<std::string> normalize_tags(const std::optional<StringOrList>& tags)
   if (!tags) return out;
   std::unordered_set<std::string> seen;
   const auto add = [&](std::string_view tag) {
-    tag = detail::trim_white_space(tag);
+    tag = text::trim_white_space(tag);
     while (!tag.empty() && tag.front() == '#') tag.remove_prefix(1);
-    tag = detail::trim_white_space(tag);
+    tag = text::trim_white_space(tag);
     if (tag.empty()) return;
-    if (!seen.insert(unicode_lowercase(tag)).second) return;
+    if (!seen.insert(text::unicode_lowercase(tag)).second) return;
     out.emplace_back(tag);
   };
   if (const auto* one = std::get_if<std::string>(&*tags)) {

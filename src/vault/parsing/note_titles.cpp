@@ -1,11 +1,11 @@
 #include "vault/parsing/note_titles.hpp"
 
 #include "frontmatter/split.hpp"
-#include "vault/entries/unicode_case.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/inline_markdown.hpp"
 #include "vault/parsing/note_metadata.hpp"
-#include "vault/parsing/unicode_text.hpp"
 
 namespace brelto::vault {
 
@@ -28,13 +28,13 @@ std::optional<std::string> first_h1_heading(std::string_view text) {
     const auto lf = body.find('\n', at);
     std::string_view line = body.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
     if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    line = detail::trim_white_space(line);
+    line = text::trim_white_space(line);
     if (!line.empty()) {
       if (!line.starts_with("# ")) return std::nullopt;
-      const std::string_view rest = detail::trim_white_space(line.substr(2));
+      const std::string_view rest = text::trim_white_space(line.substr(2));
       if (rest.empty()) return std::nullopt;
       const std::string stripped = strip_inline_markdown(rest);
-      const std::string_view heading = detail::trim_white_space(stripped);
+      const std::string_view heading = text::trim_white_space(stripped);
       if (heading.empty()) return std::nullopt;
       return std::string(heading);
     }
@@ -54,8 +54,8 @@ std::string title_from_file_stem(std::string_view stem) {
     if (!word.empty()) {
       if (!title.empty()) title += ' ';
       std::size_t first_length = 0;
-      detail::decode_utf8_at(word, 0, first_length);
-      title += detail::unicode_uppercase(word.substr(0, first_length));
+      text::decode_utf8_at(word, 0, first_length);
+      title += text::unicode_uppercase(word.substr(0, first_length));
       title += word.substr(first_length);
     }
     if (separator == std::string_view::npos) break;
@@ -71,14 +71,14 @@ std::string title_of_note_text(std::string_view text, std::string_view file_name
 }
 
 std::string title_to_filename_stem(std::string_view title) {
-  const std::string lower = unicode_lowercase(title);
+  const std::string lower = text::unicode_lowercase(title);
   std::string stem;
   stem.reserve(lower.size());
   bool pending_separator = false;
   for (std::size_t i = 0; i < lower.size();) {
     std::size_t length = 0;
-    const char32_t c = detail::decode_utf8_at(lower, i, length);
-    if (detail::is_alphanumeric(c)) {
+    const char32_t c = text::decode_utf8_at(lower, i, length);
+    if (text::is_alphanumeric(c)) {
       if (pending_separator && !stem.empty()) stem += '_';
       pending_separator = false;
       stem.append(lower, i, length);

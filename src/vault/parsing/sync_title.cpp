@@ -8,10 +8,11 @@
 #include "frontmatter/text_lines.hpp"
 #include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/entries/path_text.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
 #include "vault/parsing/note_titles.hpp"
-#include "vault/parsing/unicode_text.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -25,10 +26,10 @@ std::string_view strip_all(std::string_view text, char mark) {
 // The first non-empty value of a `_title:` line of the block.
 std::optional<std::string_view> current_title(std::string_view yaml) {
   for (const std::string_view line : detail::split_lines(yaml)) {
-    const std::string_view start = detail::trim_white_space_start(line);
+    const std::string_view start = text::trim_white_space_start(line);
     if (!start.starts_with("_title:")) continue;
     const std::string_view title =
-        strip_all(strip_all(detail::trim_white_space(start.substr(7)), '"'), '\'');
+        strip_all(strip_all(text::trim_white_space(start.substr(7)), '"'), '\'');
     if (!title.empty()) return title;
   }
   return std::nullopt;

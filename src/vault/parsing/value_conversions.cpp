@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "json/detail/messages.hpp"
-#include "vault/entries/unicode_case.hpp"
-#include "vault/parsing/unicode_text.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -36,7 +36,7 @@ Result<std::optional<bool>> flag_from_value(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_integer: return std::optional<bool>{value.get<std::int64_t>() != 0};
     case nlohmann::json::value_t::number_unsigned: return std::optional<bool>{value.get<std::uint64_t>() != 0};
     case nlohmann::json::value_t::string: {
-      const std::string lower = unicode_lowercase(value.get_ref<const std::string&>());
+      const std::string lower = text::unicode_lowercase(value.get_ref<const std::string&>());
       return std::optional<bool>{lower == "1" || lower == "yes" || lower == "true"};
     }
     default: break;
@@ -46,7 +46,7 @@ Result<std::optional<bool>> flag_from_value(const nlohmann::json& value) {
 
 Result<std::optional<std::string>> note_id_from_value(const nlohmann::json& value) {
   if (value.is_string()) {
-    const std::string_view trimmed = detail::trim_white_space(value.get_ref<const std::string&>());
+    const std::string_view trimmed = text::trim_white_space(value.get_ref<const std::string&>());
     if (trimmed.empty()) return std::optional<std::string>{};
     return std::optional<std::string>{std::string(trimmed)};
   }

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "log/log.hpp"
+#include "text/unicode.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
 #include "vault/entries/path_text.hpp"
-#include "vault/entries/unicode_case.hpp"
 #include "vault/scan/vault_walk.hpp"
 
 namespace brelto::vault {
@@ -52,7 +52,7 @@ void sort_vault_files(std::vector<VaultEntry>& entries) {
   // Each path is lower-cased once, not on every comparison.
   std::vector<std::string> keys;
   keys.reserve(entries.size());
-  for (const auto& entry : entries) keys.push_back(unicode_lowercase(entry.path));
+  for (const auto& entry : entries) keys.push_back(text::unicode_lowercase(entry.path));
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "log/log.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -33,8 +34,8 @@ std::string escaped(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length != 0 && at + length <= bytes.size() && is_valid_utf8(bytes.substr(at, length))) {
+    const std::size_t length = text::utf8_sequence_length(bytes, at);
+    if (length != 0) {
       out.append(bytes.substr(at, length));
       at += length;
       continue;

@@ -14,7 +14,6 @@
 #include "support/temp_folder.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
-#include "vault/entries/lossy_utf8.hpp"
 #include "vault/entries/path_text.hpp"
 
 namespace brelto::vault {
@@ -84,22 +83,6 @@ TEST(EntryPathText, LastComponentAndExtension) {
 }
 
 TEST(EntryPathText, IllFormedBytesBecomeReplacementCharacters) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"plain", "plain"},
-      {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"a\xFFz", "a\xEF\xBF\xBDz"},
-      // A truncated three-byte sequence is one replacement, then the next byte.
-      {"\xE2\x82z", "\xEF\xBF\xBDz"},
-      // A lead byte whose second byte is out of its range: each byte alone.
-      {"\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-  };
-  for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(utf8_lossy(bytes), text);
-  }
   EXPECT_EQ(path_text(std::filesystem::path("v/bad\xFF.md")), "v/bad\xEF\xBF\xBD.md");
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_config/white_space.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::commands::vault {
 
@@ -36,7 +36,7 @@ Status refuse_nul_paths(const std::vector<std::string>& paths) {
   return {};
 }
 
-bool is_blank(std::string_view text) { return app_config::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
 Result<fs::path> canonicalize_allow_missing(const fs::path& path) {
   if (auto clean = refuse_nul_path(std::string_view(path.native())); !clean) return fail(std::move(clean).error());

@@ -4,11 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "app_config/white_space.hpp"
+#include "base/atomic_file.hpp"
 #include "commands/vault/folders/folder_containment.hpp"
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "log/log.hpp"
 #include "paths/file_name.hpp"
+#include "text/unicode.hpp"
 #include "vault/folder_icons/folder_icon_entries.hpp"
 #include "vault_changes/vault_changes.hpp"
 
@@ -45,7 +46,7 @@ std::string_view parent_text(std::string_view relative) {
 Result<FolderRenameRequest> check_folder_rename(std::string_view folder_path, std::string_view new_name) {
   auto relative = vault_relative_folder(folder_path);
   if (!relative) return fail(std::move(relative).error());
-  const std::string_view name = app_config::trim_white_space(new_name);
+  const std::string_view name = text::trim_white_space(new_name);
   if (name.empty()) return fail(std::string("Folder name cannot be empty"));
   if (auto valid = brelto::vault::validate_file_name(name, "Invalid folder name"); !valid) {
     return fail(std::move(valid).error());
@@ -83,7 +84,7 @@ Result<FolderRenameReply> rename_vault_folder_on_disk(const fs::path& vault, std
     return fail(std::move(inside).error());
   }
 
-  fs::rename(source, target, error);
+  error = rename_file(source, target);
   if (error) return fail(fmt::format("Failed to rename folder: {}", error.message()));
   vault_changes::mark_vault_folder_moved(vault, source, target);
 

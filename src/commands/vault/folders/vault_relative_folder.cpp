@@ -1,7 +1,7 @@
 #include "commands/vault/folders/vault_relative_folder.hpp"
 
-#include "app_config/white_space.hpp"
 #include "commands/vault/boundary/path_rules.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::commands::vault {
 
@@ -30,7 +30,7 @@ std::vector<std::string_view> split_names(std::string_view text) {
 
 Result<std::string> vault_relative_folder(std::string_view text) {
   if (auto clean = refuse_nul_path(text); !clean) return fail(std::move(clean).error());
-  const std::string_view trimmed = app_config::trim_white_space(text);
+  const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return fail(std::string(kFolderPathEmpty));
   if (is_separator(trimmed.front()) || has_drive_prefix(trimmed)) return fail(std::string(kFolderPathNotRelative));
   for (std::string_view name : split_names(trimmed)) {

@@ -10,7 +10,7 @@
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/opener.hpp"
-#include "vault/entries/lossy_utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::commands::vault {
 namespace {
@@ -21,7 +21,7 @@ constexpr std::string_view kLogTarget = "vault";
 
 // The page parses the object, so texts that are not UTF-8 must not break it.
 std::string utf8_text(std::string_view text) {
-  return is_valid_utf8(text) ? std::string(text) : brelto::vault::utf8_lossy(text);
+  return is_valid_utf8(text) ? std::string(text) : text::utf8_lossy(text);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
-#include "search/utf8_check.hpp"
+#include "text/utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
 
+#include <unicode/utf8.h>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
-#define BRELTO_SEARCH_SSSE3 1
+#define BRELTO_TEXT_SSSE3 1
 #endif
 
-namespace brelto::search {
-
+namespace brelto::text {
 bool is_utf8_scalar(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -56,7 +57,7 @@ bool is_utf8_scalar(std::string_view bytes) {
   return true;
 }
 
-#if defined(BRELTO_SEARCH_SSSE3)
+#if defined(BRELTO_TEXT_SSSE3)
 
 namespace {
 
@@ -174,7 +175,10 @@ bool has_ssse3() {
 
 }  // namespace
 
-bool is_utf8(std::string_view bytes) { return has_ssse3() ? is_utf8_ssse3(bytes) : is_utf8_scalar(bytes); }
+bool is_utf8(std::string_view bytes) {
+  // Below one block the tables cost more than the bytes.
+  return bytes.size() >= 16 && has_ssse3() ? is_utf8_ssse3(bytes) : is_utf8_scalar(bytes);
+}
 
 #else
 
@@ -182,4 +186,105 @@ bool is_utf8(std::string_view bytes) { return is_utf8_scalar(bytes); }
 
 #endif
 
-}  // namespace brelto::search
+char32_t decode_utf8_at(std::string_view text, std::size_t at, std::size_t& length) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto size = static_cast<std::int32_t>(text.size());
+  auto index = static_cast<std::int32_t>(at);
+  UChar32 c = 0;
+  U8_NEXT(bytes, index, size, c);
+  length = static_cast<std::size_t>(index) - at;
+  if (c < 0) {
+    length = 1;
+    return 0xFFFD;
+  }
+  return static_cast<char32_t>(c);
+}
+
+char32_t decode_utf8_before(std::string_view text, std::size_t end, std::size_t& start) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto index = static_cast<std::int32_t>(end);
+  UChar32 c = 0;
+  U8_PREV(bytes, 0, index, c);
+  start = static_cast<std::size_t>(index);
+  if (c < 0) {
+    start = end - 1;
+    return 0xFFFD;
+  }
+  return static_cast<char32_t>(c);
+}
+
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// How many bytes of a well-formed sequence start at `at`, or the length of
+// the ill-formed prefix there as a negative number.
+int sequence_length(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (at + static_cast<std::size_t>(i) >= bytes.size()) return -i;
+    const auto next = static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    if (next < low || next > high) return -i;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+std::string lossy(std::string_view bytes, bool per_byte) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t run = 0;  // start of the well-formed bytes not copied yet
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const int length = sequence_length(bytes, at);
+    if (length > 0) {
+      at += static_cast<std::size_t>(length);
+      continue;
+    }
+    out.append(bytes.substr(run, at - run));
+    const std::size_t skipped = per_byte ? static_cast<std::size_t>(-length) : 1;
+    for (std::size_t i = 0; i < skipped; ++i) out.append(replacement);
+    at += static_cast<std::size_t>(-length);
+    run = at;
+  }
+  out.append(bytes.substr(run));
+  return out;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
+  char buffer[4];
+  std::int32_t length = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), length, 4, static_cast<UChar32>(c), error);
+  if (error) {
+    out += replacement;
+    return;
+  }
+  out.append(buffer, static_cast<std::size_t>(length));
+}
+
+std::string utf8_lossy(std::string_view bytes) { return lossy(bytes, false); }
+
+std::string utf8_lossy_per_byte(std::string_view bytes) { return lossy(bytes, true); }
+
+}  // namespace brelto::text
