@@ -19,6 +19,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -156,27 +157,6 @@ void remove_stale_temp_files(const fs::path& folder, const std::string& name) {
   });
 }
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-int fsync_folder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  // Some file systems cannot flush a folder; the rename is all they offer.
-  return err == EINVAL ? 0 : err;
-}
-
 bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
 
 // Moves `temp` to `file`, which must not exist. Tries the
@@ -195,7 +175,133 @@ int place_new_file(const fs::path& temp, const fs::path& file) {
   return ::rename(temp.c_str(), file.c_str()) == 0 ? 0 : errno;
 }
 
+FileError step_error(FileStep step, int err, fs::path file) { return FileError{step, os_error(err), std::move(file)}; }
+
 }  // namespace
+
+std::string errno_text(int err) { return std::system_category().message(err); }
+
+FileDescriptor::~FileDescriptor() { (void)close(); }
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+int FileDescriptor::release() { return std::exchange(fd_, -1); }
+
+int FileDescriptor::close() {
+  if (fd_ < 0) return 0;
+  return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+}
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int sync_file(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int sync_folder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.is_open()) return errno;
+  int err = sync_file(fd.get());
+  // Some file systems cannot flush a folder; the rename is all they offer.
+  return err == EINVAL ? 0 : err;
+}
+
+tl::expected<FileDescriptor, std::error_code> open_for_reading(const fs::path& path, const ReadOptions& options) {
+  // A NUL byte would cut the path short at the system call.
+  if (path.native().find('\0') != std::string::npos) return tl::unexpected(os_error(EINVAL));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (options.non_blocking ? O_NONBLOCK : 0)));
+  if (!fd.is_open()) return tl::unexpected(os_error(errno));
+  return fd;
+}
+
+tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options) {
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (options.regular_only && (!known || !S_ISREG(st.st_mode))) {
+    return tl::unexpected(os_error(!known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  }
+  const std::size_t most = options.at_most.value_or(SIZE_MAX);
+  std::string content;
+  // The size is only a hint: the file may grow or shrink while it is read.
+  // One byte more lets the end show without growing.
+  if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
+    content.resize(std::min(static_cast<std::size_t>(st.st_size) + 1, most));
+  } else {
+    content.resize(std::min<std::size_t>(65536, most));
+  }
+  std::size_t have = 0;
+  while (have < most) {
+    if (have == content.size()) content.resize(std::min(content.size() * 2, most));
+    const ssize_t got = options.from_start
+                            ? ::pread(fd, content.data() + have, content.size() - have, static_cast<off_t>(have))
+                            : ::read(fd, content.data() + have, content.size() - have);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(os_error(errno));
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  content.resize(have);
+  return content;
+}
+
+tl::expected<std::string, std::error_code> read_file(const fs::path& path, const ReadOptions& options) {
+  auto fd = open_for_reading(path, options);
+  if (!fd) return tl::unexpected(fd.error());
+  return read_all(fd->get(), options);
+}
+
+std::error_code rename_file(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  return os_error(errno);
+}
+
+namespace {
+
+FileResult write_whole(const fs::path& path, std::string_view bytes, const InPlaceOptions& options, int flags) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, static_cast<mode_t>(options.mode) & 07777));
+  if (!fd.is_open()) return tl::unexpected(step_error(FileStep::Open, errno, path));
+  if (int err = write_all(fd.get(), bytes)) return tl::unexpected(step_error(FileStep::Write, err, path));
+  if (options.sync) {
+    if (int err = sync_file(fd.get())) return tl::unexpected(step_error(FileStep::Sync, err, path));
+  }
+  if (int err = fd.close()) return tl::unexpected(step_error(FileStep::Write, err, path));
+  return {};
+}
+
+}  // namespace
+
+FileResult write_file_in_place(const fs::path& path, std::string_view bytes, const InPlaceOptions& options) {
+  return write_whole(path, bytes, options, O_TRUNC);
+}
+
+FileResult create_new_file(const fs::path& path, std::string_view bytes, const InPlaceOptions& options) {
+  auto written = write_whole(path, bytes, options, O_EXCL);
+  if (!written && written.error().step != FileStep::Open) ::unlink(path.c_str());
+  return written;
+}
 
 namespace detail {
 
@@ -238,74 +344,88 @@ tl::expected<fs::path, std::error_code> end_of_link_chain(const fs::path& start)
   }
 }
 
-AtomicWriteResult write_file_atomically(const fs::path& target, std::string_view bytes,
-                                        const AtomicWriteOptions& options) {
-  if (target.empty()) return tl::unexpected(os_error(ENOENT));
+FileResult replace_file(const fs::path& target, std::string_view bytes, const AtomicWriteOptions& options) {
+  auto refuse = [&](int err) -> FileResult { return tl::unexpected(step_error(FileStep::Target, err, target)); };
+  if (target.empty()) return refuse(ENOENT);
   // A NUL byte would cut the path short at the system calls.
-  if (target.native().find('\0') != std::string::npos) return tl::unexpected(os_error(EINVAL));
+  if (target.native().find('\0') != std::string::npos) return refuse(EINVAL);
   fs::path file = target;
   if (options.must_not_exist) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0) return tl::unexpected(os_error(EEXIST));
+    if (::lstat(file.c_str(), &st) == 0) return refuse(EEXIST);
   } else {
     auto resolved = end_of_link_chain(target);
-    if (!resolved) return tl::unexpected(resolved.error());
+    if (!resolved) return refuse(resolved.error().value());
     file = std::move(*resolved);
   }
   const std::string name = file.filename().string();
-  if (name.empty() || name == "." || name == "..") return tl::unexpected(os_error(EISDIR));
+  if (name.empty() || name == "." || name == "..") return refuse(EISDIR);
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
 
-  mode_t mode = options.mode ? static_cast<mode_t>(*options.mode) & 07777 : kDefaultMode;
+  mode_t mode = options.mode ? static_cast<mode_t>(*options.mode) & 07777 : options.umask_applies ? 0666 : kDefaultMode;
+  bool exists = false;
   std::optional<std::pair<uid_t, gid_t>> owner;
   struct stat existing {};
   if (!options.must_not_exist && ::stat(file.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) return tl::unexpected(os_error(EISDIR));
+    if (S_ISDIR(existing.st_mode)) return refuse(EISDIR);
     if (S_ISREG(existing.st_mode)) {
+      exists = true;
       mode = existing.st_mode & 07777;
       owner = std::pair{existing.st_uid, existing.st_gid};
     }
   }
+  // A new file made through the umask takes its mode at the open.
+  const bool mode_at_open = options.umask_applies && !exists;
 
   remove_stale_temp_files(folder, name);
 
   fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  FileDescriptor fd;
+  for (int attempt = 0; attempt < 100 && !fd.is_open(); ++attempt) {
     std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(temp_counter++) + ".tmp";
     temp = folder / sibling_name(".", name, suffix);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return tl::unexpected(os_error(errno));
+    fd = FileDescriptor(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_at_open ? mode : 0600));
+    if (!fd.is_open() && errno != EEXIST) return tl::unexpected(step_error(FileStep::Open, errno, temp));
   }
-  if (fd < 0) return tl::unexpected(os_error(EEXIST));
+  if (!fd.is_open()) return tl::unexpected(step_error(FileStep::Open, EEXIST, temp));
 
-  auto abandon = [&](int err) -> AtomicWriteResult {
-    if (fd >= 0) ::close(fd);
+  auto abandon = [&](FileStep step, std::error_code err) -> FileResult {
+    (void)fd.close();
     ::unlink(temp.c_str());
-    return tl::unexpected(os_error(err));
+    return tl::unexpected(FileError{step, err, step == FileStep::Rename ? target : temp});
   };
   if (owner && (owner->first != ::geteuid() || owner->second != ::getegid())) {
     // Keeps the owner when we may (we are root, or only the group differs
     // and we belong to it); otherwise the file becomes ours, as with any
     // editor that saves by renaming. Before fchmod: a change of owner
     // clears set-user-ID bits.
-    [[maybe_unused]] int ignored = ::fchown(fd, owner->first, owner->second);
+    [[maybe_unused]] int ignored = ::fchown(fd.get(), owner->first, owner->second);
   }
-  if (::fchmod(fd, mode) != 0) return abandon(errno);
-  if (int err = write_all(fd, bytes)) return abandon(err);
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(std::exchange(fd, -1)) != 0) return abandon(errno);
+  if (!mode_at_open && ::fchmod(fd.get(), mode) != 0) return abandon(FileStep::Write, os_error(errno));
+  if (int err = write_all(fd.get(), bytes)) return abandon(FileStep::Write, os_error(err));
+  if (int err = sync_file(fd.get())) return abandon(FileStep::Sync, os_error(err));
+  if (int err = fd.close()) return abandon(FileStep::Write, os_error(err));
+  if (options.before_rename) {
+    if (std::error_code refused = options.before_rename(temp)) return abandon(FileStep::BeforeRename, refused);
+  }
   if (before_rename_hook != nullptr && *before_rename_hook) {
-    if (std::error_code injected = (*before_rename_hook)(temp)) return abandon(injected.value());
+    if (std::error_code injected = (*before_rename_hook)(temp)) return abandon(FileStep::Rename, injected);
   }
   if (options.must_not_exist) {
-    if (int err = place_new_file(temp, file)) return abandon(err);
+    if (int err = place_new_file(temp, file)) return abandon(FileStep::Rename, os_error(err));
   } else if (::rename(temp.c_str(), file.c_str()) != 0) {
-    return abandon(errno);
+    return abandon(FileStep::Rename, os_error(errno));
   }
   // From here the new content is in place; a failure only means it may not
   // yet have reached the disk.
-  if (int err = fsync_folder(folder)) return tl::unexpected(os_error(err));
+  if (int err = sync_folder(folder)) return tl::unexpected(step_error(FileStep::SyncFolder, err, folder));
+  return {};
+}
+
+AtomicWriteResult write_file_atomically(const fs::path& target, std::string_view bytes,
+                                        const AtomicWriteOptions& options) {
+  auto replaced = replace_file(target, bytes, options);
+  if (!replaced) return tl::unexpected(replaced.error().code);
   return {};
 }
 

@@ -1,20 +1,104 @@
 #pragma once
-// Whole-file replacement that leaves the old content or the new one, never a
+// The one file layer every reader and writer of the app goes through.
+//
+// Whole-file replacement leaves the old content or the new one, never a
 // mix: the bytes go to a uniquely named temp file in the target's folder,
 // are flushed, and the temp file is renamed over the target; the folder is
 // flushed after. A symlink is written through to the file at the end of its
-// chain and stays a link. Errors are the system's own codes.
+// chain and stays a link: the one link rule for every replacing writer.
+// Errors are the system's own codes.
 //
 // No locking here: callers that need writers to take turns add it.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include <tl/expected.hpp>
 
 namespace brelto {
+
+// The system's text for an errno value.
+std::string errno_text(int err);
+
+// Owns an open file descriptor and closes it once.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  int release();
+  // 0 or the errno of the close.
+  int close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes every byte, retrying short writes and interrupted calls; 0 or the
+// errno of the first failure.
+int write_all(int fd, std::string_view bytes);
+
+// Flushes a file to disk, retrying interrupted calls; 0 or the errno.
+int sync_file(int fd);
+
+// Flushes a folder's entries; a file system that cannot flush a folder
+// counts as done. 0 or the errno.
+int sync_folder(const std::filesystem::path& folder);
+
+// A plain rename that replaces what stands at `to`.
+std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+struct ReadOptions {
+  // Opens without waiting: a FIFO standing where a file is expected cannot
+  // stall the reader.
+  bool non_blocking = false;
+  // Anything but a regular file is refused (`EISDIR` for a folder, else
+  // `EINVAL`) and never read.
+  bool regular_only = false;
+  // Reads no more than this (a limit + 1 tells a file over the limit).
+  std::optional<std::size_t> at_most{};
+  // `read_all` reads from the file's start and leaves its offset alone.
+  bool from_start = false;
+};
+
+// Opens `path` for reading; a path with a NUL byte is refused (`EINVAL`).
+tl::expected<FileDescriptor, std::error_code> open_for_reading(const std::filesystem::path& path,
+                                                               const ReadOptions& options = {});
+
+// The rest of an open file, to its end or `at_most` bytes.
+tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options = {});
+
+// `open_for_reading` and `read_all` in one.
+tl::expected<std::string, std::error_code> read_file(const std::filesystem::path& path,
+                                                     const ReadOptions& options = {});
+
+// Which step of a write failed, and on which file: the temp file for the
+// temp file's own steps, else the target.
+enum class FileStep { Target, Open, Write, Sync, BeforeRename, Rename, SyncFolder };
+
+struct FileError {
+  FileStep step = FileStep::Target;
+  std::error_code code;
+  std::filesystem::path file;
+};
+
+using FileResult = tl::expected<void, FileError>;
+
+// Runs once the temp file is fully written and flushed, right before the
+// rename; an error abandons the replacement as a failed rename would.
+using BeforeRename = std::function<std::error_code(const std::filesystem::path& temp_file)>;
 
 struct AtomicWriteOptions {
   // Permissions of a file that does not exist yet (0644 when unset). An
@@ -23,12 +107,37 @@ struct AtomicWriteOptions {
   // Create only: fails with `std::errc::file_exists` when anything, a link
   // included, already stands at the target. Never replaces.
   bool must_not_exist = false;
+  // A new file's mode is `mode` (0666 when unset) less the umask, as a
+  // plain create would give it.
+  bool umask_applies = false;
+  BeforeRename before_rename{};
 };
 
 using AtomicWriteResult = tl::expected<void, std::error_code>;
 
+FileResult replace_file(const std::filesystem::path& target, std::string_view bytes,
+                        const AtomicWriteOptions& options = {});
+
+// `replace_file` for callers that need only the cause.
 AtomicWriteResult write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                         const AtomicWriteOptions& options = {});
+
+struct InPlaceOptions {
+  // Of a file that does not exist yet, less the umask.
+  std::filesystem::perms mode = std::filesystem::perms(0666);
+  bool sync = true;
+};
+
+// Creates or truncates `path` and writes it whole (flushed unless asked
+// not to). A failure leaves whatever was written.
+FileResult write_file_in_place(const std::filesystem::path& path, std::string_view bytes,
+                               const InPlaceOptions& options = {});
+
+// The same for a file that must not exist yet: a taken name fails at
+// `FileStep::Open` with `std::errc::file_exists` and nothing touched; a
+// failed write removes the new file again. Never replaces.
+FileResult create_new_file(const std::filesystem::path& path, std::string_view bytes,
+                           const InPlaceOptions& options = {});
 
 // Moves `from` to `to` without ever replacing what stands at `to`: fails
 // with `std::errc::file_exists` when anything, a link included, is there.

@@ -7,28 +7,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 
 namespace brelto::vault {
 namespace {
 
-std::string cause(int err) { return std::error_code(err, std::system_category()).message(); }
-
-// The whole content of an open file.
-tl::expected<std::string, int> read_all(int fd, std::size_t size_hint) {
-  std::string content;
-  content.reserve(size_hint);
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return content;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return tl::unexpected(errno);
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+std::string cause(int err) { return errno_text(err); }
 
 // A NUL byte would cut the path short at the system call.
 bool has_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
@@ -41,15 +26,7 @@ std::optional<std::int64_t> unix_seconds(std::int64_t seconds) {
 }  // namespace
 
 tl::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-  if (has_nul(path)) return tl::unexpected(std::error_code(EINVAL, std::system_category()));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(std::error_code(errno, std::system_category()));
-  struct stat st {};
-  std::size_t hint = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  auto content = read_all(fd, hint);
-  ::close(fd);
-  if (!content) return tl::unexpected(std::error_code(content.error(), std::system_category()));
-  return std::move(*content);
+  return read_file(path);
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
@@ -63,11 +40,8 @@ Result<std::string> read_existing_file(const std::filesystem::path& path) {
   struct stat st {};
   if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("File does not exist: " + path.string());
   if (!S_ISREG(st.st_mode)) return fail("Path is not a file: " + path.string());
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("Failed to read " + path.string() + ": " + cause(errno));
-  auto content = read_all(fd, static_cast<std::size_t>(st.st_size));
-  ::close(fd);
-  if (!content) return fail("Failed to read " + path.string() + ": " + cause(content.error()));
+  auto content = read_file(path);
+  if (!content) return fail("Failed to read " + path.string() + ": " + content.error().message());
   return std::move(*content);
 }
 

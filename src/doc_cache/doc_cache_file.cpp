@@ -1,10 +1,6 @@
 #include "doc_cache/doc_cache_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "base/atomic_file.hpp"
 #include "base/digest.hpp"
 #include "doc_cache/doc_cache_record.hpp"
 #include "paths/path_forms.hpp"
@@ -13,31 +9,6 @@
 namespace brelto::doc_cache {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The whole file, or false for anything that keeps it from being read.
-bool read_whole_file(const fs::path& file, std::string& out) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      out.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  return ok;
-}
-
-}  // namespace
 
 std::uint64_t entry_size(const CacheEntry& entry) {
   return static_cast<std::uint64_t>(entry.document.size()) + static_cast<std::uint64_t>(entry.json.size());
@@ -62,9 +33,10 @@ bool parse_doc_cache_text(std::string_view text, DocCacheFile& out) {
 }
 
 DocCacheFile read_doc_cache(const fs::path& vault_path, const fs::path& cache_file) {
-  std::string bytes;
+  // Anything that keeps the file from being read starts a new cache.
+  auto bytes = read_file(cache_file);
   DocCacheFile file;
-  if (!read_whole_file(cache_file, bytes) || !parse_doc_cache_text(bytes, file)) return new_doc_cache_file(vault_path);
+  if (!bytes || !parse_doc_cache_text(*bytes, file)) return new_doc_cache_file(vault_path);
   if (file.magic != kDocCacheMagic || file.version != kDocCacheVersion) return new_doc_cache_file(vault_path);
   std::string text = vault::path_to_text(vault_path);
   if (!file.vault_path.empty() && file.vault_path != text) return new_doc_cache_file(vault_path);

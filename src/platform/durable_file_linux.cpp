@@ -22,20 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string os_error(int err) {
-  char buffer[256];
-  return ::strerror_r(err, buffer, sizeof buffer);
-}
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+std::string os_error(int err) { return errno_text(err); }
 
 // One mutex per canonical path, alive while someone holds or waits for it.
 class PathLocks {
@@ -171,22 +158,9 @@ Status update_file_durably(const fs::path& target, const std::function<Result<st
 }
 
 Result<std::string> read_file(const fs::path& path) {
-  int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) return fail(os_error(errno));
-  Fd fd(raw);
-  std::string content;
-  struct stat st {};
-  if (::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode)) content.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-    if (n == 0) return content;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
+  auto content = brelto::read_file(path);
+  if (!content) return fail(os_error(content.error().value()));
+  return std::move(*content);
 }
 
 }  // namespace brelto::platform

@@ -18,6 +18,8 @@
 #include <climits>
 #include <cstring>
 
+#include "base/atomic_file.hpp"
+
 extern char** environ;
 
 namespace brelto::platform {
@@ -32,10 +34,7 @@ constexpr std::chrono::milliseconds kOutputLingerAfterExit{250};
 // Poll period when the kernel offers no pidfd to wait on.
 constexpr int kExitPollFallbackMs = 10;
 
-std::string os_error(int err) {
-  char buffer[256];
-  return ::strerror_r(err, buffer, sizeof buffer);
-}
+std::string os_error(int err) { return errno_text(err); }
 
 void close_fd(int& fd) {
   if (fd >= 0) {
@@ -44,29 +43,20 @@ void close_fd(int& fd) {
   }
 }
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close_fd(fd); }
-  int release() { return std::exchange(fd, -1); }
-};
+using Fd = FileDescriptor;
 
 // A close-on-exec pipe whose ends are both above the standard streams, so
 // that placing one of them on 0, 1 or 2 in the child is always a real dup2.
 int make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  read_end.fd = fds[0];
-  write_end.fd = fds[1];
+  read_end = Fd(fds[0]);
+  write_end = Fd(fds[1]);
   for (Fd* end : {&read_end, &write_end}) {
-    if (end->fd > STDERR_FILENO) continue;
-    int moved = ::fcntl(end->fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (moved < 0) return errno;
-    ::close(end->fd);
-    end->fd = moved;
+    if (end->get() > STDERR_FILENO) continue;
+    Fd moved(::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!moved.is_open()) return errno;
+    *end = std::move(moved);
   }
   return 0;
 }
@@ -164,7 +154,7 @@ struct SpawnActions {
 int place_output(posix_spawn_file_actions_t& actions, OutputMode mode, int target, const Fd& pipe_write) {
   switch (mode) {
     case OutputMode::Pipe:
-      return posix_spawn_file_actions_adddup2(&actions, pipe_write.fd, target);
+      return posix_spawn_file_actions_adddup2(&actions, pipe_write.get(), target);
     case OutputMode::Null:
       return posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
     case OutputMode::Inherit:
@@ -283,7 +273,7 @@ Result<ChildProcess> ChildProcess::spawn(const ProcessSpec& launch) {
   auto& attributes = spawn_actions.attributes;
   int err = 0;
   if (launch.stdin_mode == StdinMode::Pipe) {
-    err = posix_spawn_file_actions_adddup2(&actions, stdin_read.fd, STDIN_FILENO);
+    err = posix_spawn_file_actions_adddup2(&actions, stdin_read.get(), STDIN_FILENO);
   } else {
     err = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }

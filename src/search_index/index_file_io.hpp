@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and writes for the index and its notes, with the
+// Whole-file reads for the index and its notes, with the
 // system's error text on failure.
 
 #include <filesystem>
@@ -12,8 +12,5 @@ namespace brelto::search_index::detail {
 
 // The file's bytes; the error is the system's message.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
-
-// Creates or truncates `path` and writes all of `bytes`; no flush.
-Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace brelto::search_index::detail

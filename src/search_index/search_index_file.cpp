@@ -8,7 +8,7 @@
 
 #include "base/fnv1a.hpp"
 #include "base/text.hpp"
-#include "base/uuid.hpp"
+#include "base/atomic_file.hpp"
 #include "search_index/index_counters.hpp"
 #include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
@@ -251,20 +251,10 @@ Status write_search_index_file(const fs::path& index_path, std::string_view byte
   if (Status made = vault_cache::ensure_cache_parent_dir(index_path); !made) {
     return fail("Failed to write the search index: " + made.error());
   }
-  std::string name = index_path.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) name = "search.idx";
-  const fs::path temp = index_path.parent_path() / (name + "." + random_uuid_v4() + ".tmp");
-
-  Status written = detail::write_file_bytes(temp, bytes);
-  if (written) {
-    std::error_code error;
-    fs::rename(temp, index_path, error);
-    if (error) written = fail(error.message());
-  }
-  if (!written) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return fail("Failed to write the search index: " + written.error());
+  auto written = replace_file(index_path, bytes);
+  // Once renamed, the index is in place; only its flush to disk is in doubt.
+  if (!written && written.error().step != FileStep::SyncFolder) {
+    return fail("Failed to write the search index: " + written.error().code.message());
   }
   detail::bump(detail::index_counters().index_files_written);
   return {};

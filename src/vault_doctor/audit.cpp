@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "frontmatter/modified_stamp.hpp"
 #include "log/log.hpp"
 #include "note_file/tripwire.hpp"
@@ -68,21 +69,10 @@ AuditEntry entry_for(const std::filesystem::path& note_path, std::string_view ve
 }
 
 int append_line(const std::filesystem::path& file, std::string_view line, bool& opened) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.is_open()) return errno;
   opened = true;
-  int error = 0;
-  while (!line.empty()) {
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    line.remove_prefix(static_cast<std::size_t>(written));
-  }
-  ::close(fd);
-  return error;
+  return write_all(fd.get(), line);
 }
 
 }  // namespace
@@ -203,7 +193,7 @@ std::optional<std::filesystem::path> append_audit_entry(const std::filesystem::p
   const std::string line = json::write_compact(entry) + "\n";
   bool opened = false;
   if (const int error = append_line(file, line, opened)) {
-    const auto cause = std::system_category().message(error);
+    const auto cause = errno_text(error);
     if (opened) {
       log::warn(kAuditTarget, "[doctor] cannot append to {}: {}", path_string(file), cause);
     } else {

@@ -23,11 +23,10 @@ Result<bool> write_new_file_durably(const std::filesystem::path& path, std::stri
 // over the target; an error abandons the replacement.
 using BeforeRename = std::function<Status()>;
 
-// The target changes only in the last step: the bytes go to a new file
-// ".tmp" plus six random letters and digits beside it, are flushed and
-// renamed over the target, and the folder is flushed. A link is written
-// through to its target; an existing target keeps its mode. On failure the
-// temporary file is removed and the target is untouched.
+// The target changes only in the last step: `replace_file`, the editor's
+// own save, so a link is followed by the same rule (written through to the
+// end of its chain, the link kept); an existing target keeps its mode. On
+// failure the temporary file is removed and the target is untouched.
 // "{} has no parent directory", "Failed to create temp file next to {}: {}",
 // "Failed to write temp file for {}: {}", "Failed to sync temp file for {}: {}",
 // "Failed to replace {}: {}", or the error of `before_rename`.

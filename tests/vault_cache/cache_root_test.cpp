@@ -34,7 +34,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "base/siphash.hpp"
@@ -108,16 +107,6 @@ TEST(CacheRoot, ProfileFolderWhenTheVariableIsUnsetOrNotUtf8) {
     ScopedEnvVar env("brelto_cache_dir", std::string("/bad\xff"));
     EXPECT_EQ(cache_root_dir(), fs::path("/home/someone/.brelto/cache"));
   }
-}
-
-TEST(CacheTempPath, SiblingNamedAfterTheTargetWithAFreshUuid) {
-  const std::regex form(R"(abc\.json\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.tmp)");
-  const fs::path first = cache_temp_path("/c/abc.json");
-  const fs::path second = cache_temp_path("/c/abc.json");
-  EXPECT_EQ(first.parent_path(), fs::path("/c"));
-  EXPECT_TRUE(std::regex_match(first.filename().string(), form)) << first;
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(cache_temp_path("/c/bad\xff").filename().string().starts_with("cache.json."));
 }
 
 TEST(EnsureCacheParentDir, CreatesAncestorsAndReportsAFileInTheWay) {

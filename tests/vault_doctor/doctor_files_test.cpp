@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doctor_app_stub.hpp"
+#include "note_file/note_write.hpp"
 #include "repair_test_support.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_doctor/durable.hpp"
@@ -166,13 +170,47 @@ TEST(ReplaceFileViaTemp, ReplacesTheTargetAndKeepsItsMode) {
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"note.md"});
 }
 
-TEST(ReplaceFileViaTemp, WritesThroughALinkAndKeepsTheLink) {
-  TempFolder tmp;
-  write_text_file(tmp / "real" / "note.md", "old");
-  fs::create_symlink(tmp / "real" / "note.md", tmp / "link.md");
-  ASSERT_TRUE(replace_file_via_temp(tmp / "link.md", "new"));
-  EXPECT_TRUE(fs::is_symlink(tmp / "link.md"));
-  EXPECT_EQ(read_text_file(tmp / "real" / "note.md"), "new");
+// The editor's save and the doctor's repair follow a link by one rule: the
+// bytes land in the file at the end of the chain and every link stays.
+TEST(OneLinkRule, TheEditorsSaveAndTheDoctorsRepairFollowLinksAlike) {
+  struct Writer {
+    const char* name;
+    std::function<bool(const fs::path&, std::string_view)> write;
+  };
+  const std::vector<Writer> writers = {
+      {"editor's save", [](const fs::path& path, std::string_view bytes) {
+         return vault::save_note_checked(path, bytes).has_value();
+       }},
+      {"doctor's repair", [](const fs::path& path, std::string_view bytes) {
+         return replace_file_via_temp(path, bytes).has_value();
+       }},
+  };
+  struct Case {
+    const char* name;
+    // Links made as (link, what it points at), in order.
+    std::vector<std::pair<std::string, std::string>> links;
+    // The file that gets the bytes.
+    std::string lands_in;
+  };
+  const std::vector<Case> cases = {
+      {"absolute link", {{"link.md", "@/real/note.md"}}, "real/note.md"},
+      {"relative link", {{"link.md", "real/note.md"}}, "real/note.md"},
+      {"chain of links", {{"middle.md", "real/note.md"}, {"link.md", "middle.md"}}, "real/note.md"},
+      {"dangling link", {{"link.md", "real/missing.md"}}, "real/missing.md"},
+  };
+  for (const auto& writer : writers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(writer.name) + ": " + c.name);
+      TempFolder tmp;
+      write_text_file(tmp / "real" / "note.md", "old");
+      for (const auto& [link, to] : c.links) {
+        fs::create_symlink(to.starts_with("@") ? tmp.path() / to.substr(2) : fs::path(to), tmp / link);
+      }
+      ASSERT_TRUE(writer.write(tmp / "link.md", "new"));
+      for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(tmp / link.first)) << link.first;
+      EXPECT_EQ(read_text_file(tmp / c.lands_in), "new");
+    }
+  }
 }
 
 TEST(ReplaceFileViaTemp, AStepRefusedBeforeTheRenameLeavesTheTargetAlone) {
@@ -184,8 +222,8 @@ TEST(ReplaceFileViaTemp, AStepRefusedBeforeTheRenameLeavesTheTargetAlone) {
     ++calls;
     // The temporary file is complete by now.
     for (const auto& name : names_in(tmp.path())) {
-      if (name.starts_with(".tmp")) {
-        EXPECT_EQ(name.size(), 10u);
+      if (name != "note.md") {
+        EXPECT_TRUE(name.starts_with(".note.md.") && name.ends_with(".tmp")) << name;
         EXPECT_EQ(read_text_file(tmp / name), "candidate");
       }
     }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "app_config/resolve.hpp"
 #include "json/record.hpp"
 #include "log/log.hpp"
@@ -21,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string os_error(int err) {
-  char buffer[256];
-  return ::strerror_r(err, buffer, sizeof buffer);
-}
+std::string os_error(int err) { return errno_text(err); }
 
 // Creates `folder` and every missing parent, each new one private to the
 // user (0700). The error is the OS cause.

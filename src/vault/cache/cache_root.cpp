@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "base/uuid.hpp"
 #include "platform/paths.hpp"
 #include "shell/process_records.hpp"
 
@@ -22,12 +21,6 @@ fs::path cache_root_dir() {
   if (auto profile = platform::resolve_known_folders().profile) return *profile / ".brelto" / "cache";
   if (auto fallback = shell::APP_CACHE_ROOT.get()) return *fallback;
   return fs::path("~") / ".brelto" / "cache";
-}
-
-fs::path cache_temp_path(const fs::path& target) {
-  std::string name = target.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) name = "cache.json";
-  return target.parent_path() / (name + "." + random_uuid_v4() + ".tmp");
 }
 
 Status ensure_cache_parent_dir(const fs::path& file) {

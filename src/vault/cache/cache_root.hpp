@@ -14,11 +14,6 @@ namespace brelto::vault_cache {
 // `~/.brelto/cache` (a literal `~`). Worked out afresh on every call.
 std::filesystem::path cache_root_dir();
 
-// A new sibling of `target` to write before renaming it over the target:
-// "<name>.<random uuid v4>.tmp" (`cache.json` stands in for a name that is
-// not UTF-8).
-std::filesystem::path cache_temp_path(const std::filesystem::path& target);
-
 // Creates the parent folder of `file` with its ancestors.
 // "Failed to create cache directory {}: {}".
 Status ensure_cache_parent_dir(const std::filesystem::path& file);

@@ -1,17 +1,12 @@
-#include "vault/cache/fd_write.hpp"
 #include "vault/cache/cache_write.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "paths/name_case.hpp"
@@ -21,7 +16,6 @@
 #include "vault/cache/cache_log.hpp"
 #include "vault/cache/cache_read.hpp"
 #include "vault/cache/cache_root.hpp"
-#include "vault/cache/remove_logged.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 #include "vault/cache/write_lock.hpp"
 #include "vault/scan/vault_scan.hpp"
@@ -33,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string display(const fs::path& path) { return vault::path_to_text(path); }
-
-std::string error_text(int code) { return std::error_code(code, std::system_category()).message(); }
 
 void drop_repeated_keys(std::vector<vault::VaultEntry>& entries, const fs::path& vault) {
   const vault::NameCase name_case = vault::folder_name_case(vault);
@@ -82,24 +74,27 @@ void replace_locked(const fs::path& cache_file, const VaultCache& record,
     log::warn(cache_log_target, "{}", serialize_cache_error(cache_file, "a text is not valid UTF-8"));
     return;
   }
-  const fs::path temp = cache_temp_path(cache_file);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    log::warn(cache_log_target, "{}", temp_cache_file_error(temp, error_text(errno)));
-    return;
-  }
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
-    const int code = errno;
-    ::close(fd);
-    remove_file_logged(temp, "temp cache file");
-    log::warn(cache_log_target, "Failed to flush temp cache file {}: {}", display(temp), error_text(code));
-    return;
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), cache_file.c_str()) != 0) {
-    const int code = errno;
-    remove_file_logged(temp, "temp cache file");
-    log::warn(cache_log_target, "Failed to replace cache {}: {}", display(cache_file), error_text(code));
+  auto replaced = replace_file(cache_file, bytes);
+  if (replaced) return;
+  const FileError& error = replaced.error();
+  switch (error.step) {
+    case FileStep::Open:
+      log::warn(cache_log_target, "{}", temp_cache_file_error(error.file, errno_text(error.code.value())));
+      break;
+    case FileStep::Write:
+    case FileStep::Sync:
+      log::warn(cache_log_target, "Failed to flush temp cache file {}: {}", display(error.file),
+                errno_text(error.code.value()));
+      break;
+    case FileStep::SyncFolder:
+      // In place already; only its flush to disk is in doubt.
+      break;
+    case FileStep::Target:
+    case FileStep::BeforeRename:
+    case FileStep::Rename:
+      log::warn(cache_log_target, "Failed to replace cache {}: {}", display(cache_file),
+                errno_text(error.code.value()));
+      break;
   }
 }
 

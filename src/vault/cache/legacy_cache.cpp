@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <system_error>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "git/git_command.hpp"
 #include "platform/process.hpp"
@@ -29,16 +28,7 @@ void copy_legacy_cache(const fs::path& legacy, const fs::path& cache_file) {
   fs::create_directories(cache_file.parent_path(), ignored);
   auto bytes = read_cache_bytes(legacy);
   if (!bytes || !*bytes || !is_valid_utf8(**bytes)) return;
-  fs::path temp = cache_file;
-  temp.replace_extension("tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write((*bytes)->data(), static_cast<std::streamsize>((*bytes)->size()));
-    out.close();
-    if (!out) return;
-  }
-  (void)::rename(temp.c_str(), cache_file.c_str());
+  (void)replace_file(cache_file, **bytes);
 }
 
 void untrack_in_git(const fs::path& vault) {

@@ -1,4 +1,3 @@
-#include "vault/cache/fd_write.hpp"
 #include "vault/cache/write_lock.hpp"
 
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "vault/cache/cache_log.hpp"
@@ -26,8 +26,6 @@ using Clock = std::chrono::system_clock;
 
 constexpr auto stale_after = std::chrono::seconds(30);
 
-std::string error_text(int code) { return std::error_code(code, std::system_category()).message(); }
-
 std::string display(const fs::path& path) { return vault::path_to_text(path); }
 
 std::string own_pid_text() { return std::to_string(::getpid()); }
@@ -39,20 +37,12 @@ Clock::time_point modified_time(const struct stat& info) {
 
 
 // The whole content of an open file, read from its start.
-std::optional<std::string> read_all(int fd) {
-  std::string content;
-  char buffer[64];
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-    offset += got;
-  }
+std::optional<std::string> read_from_start(int fd) {
+  ReadOptions options;
+  options.from_start = true;
+  auto content = read_all(fd, options);
+  if (!content) return std::nullopt;
+  return std::move(*content);
 }
 
 }  // namespace
@@ -98,15 +88,17 @@ LockAttempt acquire_cache_write_lock(const fs::path& lock_path) {
   if (fd < 0) {
     if (errno == EEXIST) return LockAttempt::busy();
     return LockAttempt::failed(
-        fmt::format("Failed to acquire cache write lock {}: {}", display(lock_path), error_text(errno)));
+        fmt::format("Failed to acquire cache write lock {}: {}", display(lock_path), errno_text(errno)));
   }
   struct stat info {};
-  if (!write_all(fd, own_pid_text()) || ::fsync(fd) != 0 || ::fstat(fd, &info) != 0) {
-    const int code = errno;
+  int code = write_all(fd, own_pid_text());
+  if (code == 0) code = sync_file(fd);
+  if (code == 0 && ::fstat(fd, &info) != 0) code = errno;
+  if (code != 0) {
     ::close(fd);
     ::unlink(lock_path.c_str());
     return LockAttempt::failed(
-        fmt::format("Failed to initialize cache write lock {}: {}", display(lock_path), error_text(code)));
+        fmt::format("Failed to initialize cache write lock {}: {}", display(lock_path), errno_text(code)));
   }
   return LockAttempt::acquired(CacheWriteLock(lock_path, fd, info.st_dev, info.st_ino));
 }
@@ -128,16 +120,16 @@ void release_cache_write_lock(CacheWriteLock& lock) {
     const int code = errno;
     ::close(fd);
     if (code != ENOENT) {
-      log::warn(cache_log_target, "Failed to release cache write lock {}: {}", display(lock.path_), error_text(code));
+      log::warn(cache_log_target, "Failed to release cache write lock {}: {}", display(lock.path_), errno_text(code));
     }
     return;
   }
   const bool same_file = current.st_dev == lock.device_ && current.st_ino == lock.inode_;
-  const bool our_pid = same_file && read_all(fd) == own_pid_text();
+  const bool our_pid = same_file && read_from_start(fd) == own_pid_text();
   ::close(fd);
   if (!same_file || !our_pid) return;
   if (::unlink(lock.path_.c_str()) != 0 && errno != ENOENT) {
-    log::warn(cache_log_target, "Failed to release cache write lock {}: {}", display(lock.path_), error_text(errno));
+    log::warn(cache_log_target, "Failed to release cache write lock {}: {}", display(lock.path_), errno_text(errno));
   }
 }
 
@@ -181,7 +173,7 @@ LockAttempt lock_cache_for_write(const fs::path& cache_file, Clock::time_point n
     if (current.st_dev != judged.st_dev || current.st_ino != judged.st_ino) return LockAttempt::busy();
     if (::unlink(lock_path.c_str()) != 0 && errno != ENOENT) {
       return LockAttempt::failed(
-          fmt::format("Failed to remove stale cache write lock {}: {}", display(lock_path), error_text(errno)));
+          fmt::format("Failed to remove stale cache write lock {}: {}", display(lock_path), errno_text(errno)));
     }
   }
   return acquire_cache_write_lock(lock_path);

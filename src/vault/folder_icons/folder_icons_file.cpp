@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "json/ordered_map.hpp"
 #include "json/record.hpp"
@@ -82,7 +83,7 @@ Status write_folder_icons(const fs::path& vault, const FolderIconTable& table) {
 
   if (read_file_state(file).state == FileState::Unreadable) {
     const fs::path backup = file.parent_path() / fmt::format("{}.bak-{}", kFileName, seconds_since_epoch());
-    fs::rename(file, backup, error);
+    error = rename_file(file, backup);
     if (error) return fail(fmt::format("Failed to back up corrupt {}: {}", file.string(), error.message()));
   }
 
@@ -103,19 +104,23 @@ Status write_folder_icons(const fs::path& vault, const FolderIconTable& table) {
   for (const auto& [key, icon] : table) record.icons->emplace_back(key, icon);
   const std::string bytes = json::write_pretty(record);
 
-  const fs::path temp = folder / fmt::format("{}.tmp", kFileName);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) {
-      const std::error_code cause(errno, std::generic_category());
-      return fail(fmt::format("Failed to write {}: {}", temp.string(), cause.message()));
-    }
+  auto replaced = replace_file(file, bytes);
+  if (replaced) return {};
+  const FileError& failure = replaced.error();
+  switch (failure.step) {
+    case FileStep::Open:
+    case FileStep::Write:
+    case FileStep::Sync:
+      return fail(fmt::format("Failed to write {}: {}", failure.file.string(), failure.code.message()));
+    case FileStep::SyncFolder:
+      // In place already; only its flush to disk is in doubt.
+      return {};
+    case FileStep::Target:
+    case FileStep::BeforeRename:
+    case FileStep::Rename:
+      break;
   }
-  fs::rename(temp, file, error);
-  if (error) return fail(fmt::format("Failed to save {}: {}", file.string(), error.message()));
-  return {};
+  return fail(fmt::format("Failed to save {}: {}", file.string(), failure.code.message()));
 }
 
 }  // namespace brelto::vault

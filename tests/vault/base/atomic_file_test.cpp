@@ -1,5 +1,6 @@
 #include "base/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,208 @@ TEST_F(AtomicFile, LinkChainEnd) {
   fs::create_symlink("real", folder_ / "link");
   EXPECT_EQ(end_of_link_chain(folder_ / "link").value(), folder_ / "real");
   EXPECT_EQ(end_of_link_chain(folder_ / "plain").value(), folder_ / "plain");
+}
+
+// Which step a replacement failed at, and the file it names: the temp file
+// for the temp file's own steps, else the target.
+TEST_F(AtomicFile, ReplaceFileNamesTheFailedStep) {
+  fs::create_directory(folder_ / "dir");
+  struct Case {
+    const char* name;
+    fs::path target;
+    AtomicWriteOptions options;
+    FileStep step;
+    std::errc code;
+    bool names_a_temp_file;
+  };
+  AtomicWriteOptions refusing;
+  refusing.before_rename = [](const fs::path&) { return std::make_error_code(std::errc::operation_canceled); };
+  const std::vector<Case> cases = {
+      {"a folder stands there", folder_ / "dir", {}, FileStep::Target, std::errc::is_a_directory, false},
+      {"no folder for the temp file", folder_ / "none" / "f", {}, FileStep::Open,
+       std::errc::no_such_file_or_directory, true},
+      {"refused before the rename", folder_ / "f", refusing, FileStep::BeforeRename, std::errc::operation_canceled,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto replaced = replace_file(c.target, "x", c.options);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error().step, c.step);
+    EXPECT_EQ(replaced.error().code, c.code);
+    if (c.names_a_temp_file) {
+      EXPECT_EQ(replaced.error().file.parent_path(), c.target.parent_path());
+      EXPECT_TRUE(replaced.error().file.filename().string().starts_with("." + c.target.filename().string() + "."));
+    } else {
+      EXPECT_EQ(replaced.error().file, c.target);
+    }
+  }
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"dir"});
+}
+
+TEST_F(AtomicFile, TheHookBeforeTheRenameSeesTheCompleteTempFile) {
+  write_text_file(folder_ / "f", "old");
+  std::string seen;
+  AtomicWriteOptions options;
+  options.before_rename = [&](const fs::path& temp) {
+    seen = read_text_file(temp);
+    EXPECT_EQ(read_text_file(folder_ / "f"), "old");
+    return std::error_code{};
+  };
+  ASSERT_TRUE(replace_file(folder_ / "f", "new", options));
+  EXPECT_EQ(seen, "new");
+  EXPECT_EQ(read_text_file(folder_ / "f"), "new");
+}
+
+TEST_F(AtomicFile, TempNamesAreUniqueAndBesideTheTarget) {
+  std::vector<std::string> temps;
+  AtomicWriteOptions options;
+  options.before_rename = [&](const fs::path& temp) {
+    EXPECT_EQ(temp.parent_path(), folder_.path());
+    temps.push_back(temp.filename().string());
+    return std::error_code{};
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(replace_file(folder_ / "cache.json", "x", options));
+  ASSERT_EQ(temps.size(), 3u);
+  std::sort(temps.begin(), temps.end());
+  EXPECT_EQ(std::unique(temps.begin(), temps.end()), temps.end());
+  for (const auto& temp : temps) EXPECT_TRUE(temp.starts_with(".cache.json.") && temp.ends_with(".tmp")) << temp;
+}
+
+TEST_F(AtomicFile, NewFileModesWithAndWithoutTheUmask) {
+  const mode_t old_mask = ::umask(027);
+  AtomicWriteOptions through_umask;
+  through_umask.umask_applies = true;
+  struct Case {
+    const char* name;
+    AtomicWriteOptions options;
+    fs::perms expected;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {}, fs::perms(0644)},
+      {"through-umask", through_umask, fs::perms(0640)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(replace_file(folder_ / c.name, "x", c.options));
+    EXPECT_EQ(fs::status(folder_ / c.name).permissions(), c.expected);
+  }
+  // An existing file keeps its mode either way.
+  ::chmod((folder_ / "through-umask").c_str(), 0604);
+  EXPECT_TRUE(replace_file(folder_ / "through-umask", "y", through_umask));
+  EXPECT_EQ(fs::status(folder_ / "through-umask").permissions(), fs::perms(0604));
+  ::umask(old_mask);
+}
+
+TEST_F(AtomicFile, InPlaceWritesAndNewFiles) {
+  write_text_file(folder_ / "long", "a much longer old text");
+  ASSERT_TRUE(write_file_in_place(folder_ / "long", "short"));
+  EXPECT_EQ(read_text_file(folder_ / "long"), "short");
+
+  ASSERT_TRUE(create_new_file(folder_ / "new", "first"));
+  auto taken = create_new_file(folder_ / "new", "second");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().step, FileStep::Open);
+  EXPECT_EQ(taken.error().code, std::errc::file_exists);
+  EXPECT_EQ(read_text_file(folder_ / "new"), "first");
+
+  struct Case {
+    const char* name;
+    std::function<FileResult()> write;
+  };
+  const std::vector<Case> failing = {
+      {"in place", [&] { return write_file_in_place(folder_ / "none" / "f", "x"); }},
+      {"new file", [&] { return create_new_file(folder_ / "none" / "f", "x"); }},
+  };
+  for (const auto& c : failing) {
+    SCOPED_TRACE(c.name);
+    auto written = c.write();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().step, FileStep::Open);
+    EXPECT_EQ(written.error().code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(written.error().file, folder_ / "none" / "f");
+  }
+  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"long", "new"}));
+}
+
+TEST_F(AtomicFile, DescriptorsWritesAndErrorTexts) {
+  FileDescriptor fd(::open((folder_ / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(fd.is_open());
+  EXPECT_EQ(write_all(fd.get(), "all of it"), 0);
+  EXPECT_EQ(sync_file(fd.get()), 0);
+  FileDescriptor moved = std::move(fd);
+  EXPECT_FALSE(fd.is_open());
+  EXPECT_EQ(moved.close(), 0);
+  EXPECT_FALSE(moved.is_open());
+  EXPECT_EQ(moved.close(), 0);
+  EXPECT_EQ(read_text_file(folder_ / "out"), "all of it");
+
+  EXPECT_EQ(write_all(-1, "x"), EBADF);
+  EXPECT_EQ(sync_file(-1), EBADF);
+  EXPECT_EQ(sync_folder(folder_.path()), 0);
+  EXPECT_EQ(sync_folder(folder_ / "none"), ENOENT);
+  EXPECT_EQ(errno_text(ENOENT), "No such file or directory");
+}
+
+TEST_F(AtomicFile, PlainAndNoReplaceRenames) {
+  write_text_file(folder_ / "a", "a");
+  write_text_file(folder_ / "b", "b");
+  EXPECT_EQ(move_without_replacing(folder_ / "a", folder_ / "b").error(), std::errc::file_exists);
+  EXPECT_EQ(read_text_file(folder_ / "b"), "b");
+  EXPECT_FALSE(rename_file(folder_ / "a", folder_ / "b"));
+  EXPECT_EQ(read_text_file(folder_ / "b"), "a");
+  EXPECT_EQ(rename_file(folder_ / "a", folder_ / "c"), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(move_without_replacing(folder_ / "b", folder_ / "c"));
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"c"});
+}
+
+TEST_F(AtomicFile, ReadingWholeFilesAndTheirOptions) {
+  const std::string big(200000, 'b');
+  write_text_file(folder_ / "big", big);
+  write_text_file(folder_ / "small", "small text");
+  fs::create_directory(folder_ / "dir");
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  ReadOptions special;
+  special.non_blocking = true;
+  special.regular_only = true;
+  ReadOptions capped;
+  capped.at_most = 6;
+  struct Case {
+    const char* name;
+    fs::path path;
+    ReadOptions options;
+    std::optional<std::string> bytes;
+    std::errc error;
+  };
+  const std::vector<Case> cases = {
+      {"whole small file", folder_ / "small", {}, "small text", {}},
+      {"whole large file", folder_ / "big", {}, big, {}},
+      {"at most some bytes", folder_ / "small", capped, "small ", {}},
+      {"regular file with every check", folder_ / "small", special, "small text", {}},
+      {"a folder refused", folder_ / "dir", special, std::nullopt, std::errc::is_a_directory},
+      {"a FIFO refused without waiting", folder_ / "fifo", special, std::nullopt, std::errc::invalid_argument},
+      {"a missing file", folder_ / "none", {}, std::nullopt, std::errc::no_such_file_or_directory},
+      {"a NUL byte in the path", (folder_ / "small").string() + std::string("\0x", 2), {}, std::nullopt,
+       std::errc::invalid_argument},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_file(c.path, c.options);
+    if (c.bytes) {
+      ASSERT_TRUE(read) << read.error().message();
+      EXPECT_EQ(*read, *c.bytes);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error(), c.error);
+    }
+  }
+  // From the start, whatever the descriptor's offset, and leaving it alone.
+  FileDescriptor fd(::open((folder_ / "small").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::lseek(fd.get(), 6, SEEK_SET), 6);
+  ReadOptions from_start;
+  from_start.from_start = true;
+  EXPECT_EQ(read_all(fd.get(), from_start).value(), "small text");
+  EXPECT_EQ(read_all(fd.get()).value(), "text");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.hpp"
 #include "vault/folder_icons/folder_icon_entries.hpp"
@@ -91,6 +93,21 @@ TEST_F(FolderIconsTest, AnUnreadableFileIsKeptAsideBeforeTheNextWrite) {
   auto table = read_vault_folder_icons(vault.path());
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table.at("New"), "star");
+}
+
+// The file is replaced as a whole through a temp file of its own: what
+// stands under a fixed temp name cannot stop the save, and nothing is left.
+TEST_F(FolderIconsTest, TheFileIsReplacedWholeThroughAUniqueTempFile) {
+  fs::create_directories(file().parent_path() / "folder-icons.json.tmp");
+  ASSERT_TRUE(set_folder_icon_entry(vault.path(), "A", std::string("star")));
+  ASSERT_TRUE(set_folder_icon_entry(vault.path(), "B", std::string("leaf")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder-icons.json", "folder-icons.json.tmp"}));
+  EXPECT_EQ(read_vault_folder_icons(vault.path()).size(), 2u);
 }
 
 TEST_F(FolderIconsTest, RenameMovesTheFolderAndItsDescendantsByWholeNames) {

@@ -1,9 +1,5 @@
 #include "commands/vault/deletion/plugin_trash.hpp"
 
-#include <stdio.h>  // renameat2
-
-#include <fcntl.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "commands/vault/boundary/boundary.hpp"
 #include "log/log.hpp"
@@ -48,17 +45,6 @@ std::optional<std::string> final_name(const fs::path& path) {
   return name;
 }
 
-// Moves without replacing: a name another process took since it was found
-// free fails with EEXIST and counts as taken. A file system that does not
-// know the flag answers EINVAL; the plain rename then decides (it gives
-// EINVAL again for a folder moved into itself).
-std::error_code move_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  const int error = errno;
-  if (error != EINVAL && error != ENOSYS) return {error, std::generic_category()};
-  if (::rename(from.c_str(), to.c_str()) == 0) return {};
-  return {errno, std::generic_category()};
-}
 
 }  // namespace
 
@@ -102,9 +88,11 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
     if (!error && fs::exists(there)) continue;
 
     vault_watcher::mark_self_write(source);
-    if (auto moved = move_no_replace(source, *candidate)) {
-      if (moved == std::errc::file_exists) continue;
-      return fail(io_error(moved.message()));
+    // A name another process took since it was found free fails with
+    // EEXIST and counts as taken.
+    if (auto moved = move_without_replacing(source, *candidate); !moved) {
+      if (moved.error() == std::errc::file_exists) continue;
+      return fail(io_error(moved.error().message()));
     }
     vault_changes::mark_vault_paths_changed(vault->root, std::vector<fs::path>{source, *candidate});
     log::info(kPluginTrashTarget, "plugin trash: moved {} to {}", source.string(), relative);

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "commands/vault/folders/remove_vault_folder.hpp"
+#include "base/atomic_file_testing.hpp"
 #include "folder_command_fixture.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_watcher/self_write_registry.hpp"
@@ -47,8 +49,11 @@ TEST_F(DeleteFolderTest, DropsTheIconsOfTheFolderAndEveryFolderBelow) {
 
 TEST_F(DeleteFolderTest, AFolderWithoutIconsLeavesTheIconFileAlone) {
   store_icons(active_, {{"Projects2", "c"}, {"Elsewhere", "d"}});
-  // A folder where the temporary file goes: the write fails, even for root.
-  fs::create_directories(active_ / ".brelto" / "folder-icons.json.tmp");
+  // The icon file's replacement fails just before its rename, even for root.
+  ::brelto::detail::ScopedBeforeRenameHook failing_icon_write([](const fs::path& temp) -> std::error_code {
+    if (!temp.filename().string().starts_with(".folder-icons.json.")) return {};
+    return std::make_error_code(std::errc::io_error);
+  });
   log_lines();
   ASSERT_TRUE(remove(active_.string(), "Projects/2024"));
   EXPECT_TRUE(log_lines().empty());

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "base/atomic_file_testing.hpp"
 #include "folder_command_fixture.hpp"
 #include "support/temp_folder.hpp"
 
@@ -72,8 +74,11 @@ TEST_F(RenameFolderTest, IconsOfTheFolderAndEveryFolderBelowFollowIt) {
 
 TEST_F(RenameFolderTest, AnIconFileThatCannotBeWrittenIsLoggedAndTheRenameStands) {
   store_icons(active_, {{"Projects/Old", "star"}});
-  // A folder where the temporary file goes: the write fails, even for root.
-  fs::create_directories(active_ / ".brelto" / "folder-icons.json.tmp");
+  // The icon file's replacement fails just before its rename, even for root.
+  ::brelto::detail::ScopedBeforeRenameHook failing_icon_write([](const fs::path& temp) -> std::error_code {
+    if (!temp.filename().string().starts_with(".folder-icons.json.")) return {};
+    return std::make_error_code(std::errc::io_error);
+  });
   log_lines();
   ASSERT_TRUE(rename(active_.string(), "Projects/Old", "New"));
   EXPECT_TRUE(fs::is_directory(active_ / "Projects" / "New"));
