@@ -113,6 +113,15 @@ struct AtomicWriteOptions {
   BeforeRename before_rename{};
 };
 
+// A new file gets `mode` less the umask, as a plain create with that mode
+// would give it; an existing one keeps its own.
+inline AtomicWriteOptions created_through_umask(std::filesystem::perms mode = std::filesystem::perms(0666)) {
+  AtomicWriteOptions options;
+  options.mode = mode;
+  options.umask_applies = true;
+  return options;
+}
+
 using AtomicWriteResult = tl::expected<void, std::error_code>;
 
 FileResult replace_file(const std::filesystem::path& target, std::string_view bytes,

@@ -4,13 +4,7 @@
 
 namespace brelto::vault::detail {
 
-std::string_view trim_start_white_space(std::string_view text) {
-  // trim_white_space cuts both ends; its first kept character marks the
-  // start.
-  const std::string_view trimmed = text::trim_white_space(text);
-  if (trimmed.empty()) return text.substr(text.size());
-  return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
-}
+std::string_view trim_start_white_space(std::string_view text) { return text::trim_white_space_start(text); }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;

@@ -89,6 +89,12 @@ std::optional<std::string> canonical_text(const fs::path& path) {
   return std::string(resolved.get());
 }
 
+// The probe of a folder given by its canonical path.
+std::optional<NameCase> probe_canonical(const fs::path& canonical) {
+  if (auto found = probe_entries(canonical)) return found;
+  return probe_ancestors(canonical);
+}
+
 struct Remembered {
   std::mutex mutex;
   std::map<std::string, NameCase, std::less<>> rules;
@@ -104,8 +110,7 @@ Remembered& remembered() {
 std::optional<NameCase> probe_name_case(const fs::path& folder) {
   const auto canonical = canonical_text(folder);
   if (!canonical) return std::nullopt;
-  if (auto found = probe_entries(*canonical)) return found;
-  return probe_ancestors(*canonical);
+  return probe_canonical(*canonical);
 }
 
 NameCase folder_name_case(const fs::path& folder) {
@@ -117,7 +122,7 @@ NameCase folder_name_case(const fs::path& folder) {
     if (auto found = memory.rules.find(*canonical); found != memory.rules.end()) return found->second;
   }
   // Probed outside the lock: a slow disk must not hold up other vaults.
-  const auto probed = probe_name_case(*canonical);
+  const auto probed = probe_canonical(*canonical);
   if (!probed) return NameCase::exact;
   std::lock_guard lock(memory.mutex);
   return memory.rules.emplace(*canonical, *probed).first->second;

@@ -30,29 +30,9 @@ bool is_utf8_scalar(std::string_view bytes) {
       }
       continue;
     }
-    // The well-formed sequences of the Unicode standard: no overlong forms,
-    // no surrogates, nothing past U+10FFFF.
-    const std::size_t left = n - at;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      if (left < 2 || (p[at + 1] & 0xC0) != 0x80) return false;
-      at += 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      if (left < 3 || (p[at + 2] & 0xC0) != 0x80) return false;
-      const unsigned char second = p[at + 1];
-      const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-      const unsigned char top = lead == 0xED ? 0x9F : 0xBF;
-      if (second < low || second > top) return false;
-      at += 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      if (left < 4 || (p[at + 2] & 0xC0) != 0x80 || (p[at + 3] & 0xC0) != 0x80) return false;
-      const unsigned char second = p[at + 1];
-      const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-      const unsigned char top = lead == 0xF4 ? 0x8F : 0xBF;
-      if (second < low || second > top) return false;
-      at += 4;
-    } else {
-      return false;
-    }
+    const std::size_t length = utf8_sequence_length(p + at, p + n);
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }

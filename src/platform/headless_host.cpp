@@ -321,11 +321,8 @@ void HeadlessApp::handle_window_event(const Json& message, const std::string& id
   } else if (kind == "destroyed") {
     destroy_window(label);
   } else {
-    if (ticket) {
-      settle(*ticket, error_line(id, "unknown window event " + kind));
-    } else {
-      write(error_line(id, "unknown window event " + kind));
-    }
+    const std::string error = error_line(id, "unknown window event " + kind);
+    ticket ? settle(*ticket, error) : write(error);
     return;
   }
   if (ticket) settle(*ticket, with_id(id, Json{{"ok", nullptr}}));

@@ -7,7 +7,6 @@
 
 #include "json/record.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "base/fnv1a.hpp"
 #include "base/text.hpp"
-#include "base/atomic_file.hpp"
 #include "search_index/index_counters.hpp"
 #include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
@@ -251,7 +251,7 @@ Status write_search_index_file(const fs::path& index_path, std::string_view byte
   if (Status made = vault_cache::ensure_cache_parent_dir(index_path); !made) {
     return fail("Failed to write the search index: " + made.error());
   }
-  auto written = replace_file(index_path, bytes);
+  auto written = replace_file(index_path, bytes, created_through_umask(fs::perms(0644)));
   // Once renamed, the index is in place; only its flush to disk is in doubt.
   if (!written && written.error().step != FileStep::SyncFolder) {
     return fail("Failed to write the search index: " + written.error().code.message());

@@ -152,16 +152,14 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   // `Case.md` and `case.md` are two notes unless the vault folds case, so a
   // document is found again by its exact path there.
   const bool folds_case = vault::folder_name_case(vault) == vault::NameCase::folded;
-  const auto reuse_key = [folds_case](const std::string& text) {
-    return folds_case ? search_index_key(text) : text;
-  };
   std::unordered_map<std::string, std::size_t> reusable;
   std::optional<std::uint64_t> index_time;
   if (base && base->blob_in_memory) {
     index_time = file_mtime_ns(base->index_path);
     reusable.reserve(base->documents.size());
     for (std::size_t i = 0; i < base->documents.size(); ++i) {
-      reusable.insert_or_assign(reuse_key(base->documents[i].path), i);
+      const std::string& stored = base->documents[i].path;
+      reusable.insert_or_assign(folds_case ? search_index_key(stored) : stored, i);
     }
   }
 
@@ -180,7 +178,8 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
     const std::string k = search_index_key(p);
     const SearchDocument* previous = nullptr;
     if (!changed.contains(k) && index_time) {
-      if (auto found = reusable.find(reuse_key(p)); found != reusable.end()) previous = &base->documents[found->second];
+      const auto found = reusable.find(folds_case ? k : p);
+      if (found != reusable.end()) previous = &base->documents[found->second];
     }
     if (previous != nullptr && previous->modified_ns == note.modified_ns && previous->size == note.size &&
         note.modified_ns < *index_time && body_in_blob(*previous, base->blob)) {

@@ -42,8 +42,15 @@ std::vector<std::string> log_lines(const Sandbox& sandbox) {
 
 class ChannelE2E : public ::testing::Test {
  protected:
-  // Makes the host's git a script that waits `seconds` before it runs git.
-  void use_slow_git(HostSession& host, const test_support::GitRepo& repo, int seconds) {
+  // Registers with `host` a vault of `notes` committed notes inside a git
+  // work tree, and makes the host's git a script that waits `seconds`
+  // before it runs git.
+  void slow_git_vault(HostSession& host, int notes, int seconds) {
+    test_support::GitRepo repo(sandbox.root() / "repo");
+    for (int i = 0; i < notes; ++i) {
+      write_file(vault / ("note-" + std::to_string(i) + ".md"), "---\ntags: [a]\n---\n# N\n");
+    }
+    repo.commit_all();
     std::string exec_path = repo.git({"--exec-path"});
     while (!exec_path.empty() && (exec_path.back() == '\n' || exec_path.back() == '\r')) exec_path.pop_back();
     const fs::path slow_git = sandbox.root() / "slow-git";
@@ -51,12 +58,7 @@ class ChannelE2E : public ::testing::Test {
     fs::permissions(slow_git, fs::perms::owner_all);
     const Json settings = {{"git_provider", "custom"}, {"git_path", slow_git.string()}};
     ASSERT_EQ(host.call("save_settings", Json{{"settings", settings}})["ok"], nullptr);
-  }
-
-  void write_notes(int count) {
-    for (int i = 0; i < count; ++i) {
-      write_file(vault / ("note-" + std::to_string(i) + ".md"), "---\ntags: [a]\n---\n# N\n");
-    }
+    register_vault(host, vault);
   }
 
   std::string list_vault_lines(int count) const {
@@ -82,12 +84,8 @@ TEST_F(ChannelE2E, EveryCommandTakenIsAnsweredOnceBeforeTheExitLine) {
   // it runs. A listing runs git once or more, one run after the other, so
   // the replies come in waves six seconds apart, the last ones well after
   // ten seconds past the end of input, without keeping the machine busy.
-  test_support::GitRepo repo(sandbox.root() / "repo");
-  write_notes(20);
-  repo.commit_all();
   HostSession host(sandbox, env);
-  use_slow_git(host, repo, 6);
-  register_vault(host, vault);
+  slow_git_vault(host, 20, 6);
 
   constexpr int kCalls = 30;
   const auto sent = std::chrono::steady_clock::now();
@@ -119,12 +117,8 @@ TEST_F(ChannelE2E, EveryCommandTakenIsAnsweredOnceBeforeTheExitLine) {
 
 TEST_F(ChannelE2E, AnExitThatWaitedInVainAnswersWithAnErrorAndEnds) {
   // A git that takes longer than the exit waits for a sign of progress.
-  test_support::GitRepo repo(sandbox.root() / "repo");
-  write_notes(3);
-  repo.commit_all();
   HostSession host(sandbox, env);
-  use_slow_git(host, repo, 40);
-  register_vault(host, vault);
+  slow_git_vault(host, 3, 40);
 
   host.send_raw(list_vault_lines(3));
   host.close_stdin();

@@ -4,7 +4,6 @@
 
 #include "log/log.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::shell {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::shell::logging {
 
@@ -32,12 +33,7 @@ std::size_t next_unit(std::string_view text, std::size_t at, std::string& escape
     }
     return 1;
   }
-  if (byte < 0x80) return 1;
-  std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-  if (at + length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-  }
+  const std::size_t length = std::max<std::size_t>(text::utf8_sequence_length(text, at), 1);
   // U+0080..U+009F, the C1 controls (CSI among them).
   if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
     escape = fmt::format("\\u{:04x}", static_cast<unsigned char>(text[at + 1]));

@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "base/atomic_file.hpp"
 #include "app_config/resolve.hpp"
+#include "base/atomic_file.hpp"
 #include "json/record.hpp"
 #include "log/log.hpp"
 #include "platform/durable_file.hpp"

@@ -74,17 +74,17 @@ void replace_locked(const fs::path& cache_file, const VaultCache& record,
     log::warn(cache_log_target, "{}", serialize_cache_error(cache_file, "a text is not valid UTF-8"));
     return;
   }
-  auto replaced = replace_file(cache_file, bytes);
+  auto replaced = replace_file(cache_file, bytes, created_through_umask(std::filesystem::perms(0644)));
   if (replaced) return;
   const FileError& error = replaced.error();
+  const std::string cause = errno_text(error.code.value());
   switch (error.step) {
     case FileStep::Open:
-      log::warn(cache_log_target, "{}", temp_cache_file_error(error.file, errno_text(error.code.value())));
+      log::warn(cache_log_target, "{}", temp_cache_file_error(error.file, cause));
       break;
     case FileStep::Write:
     case FileStep::Sync:
-      log::warn(cache_log_target, "Failed to flush temp cache file {}: {}", display(error.file),
-                errno_text(error.code.value()));
+      log::warn(cache_log_target, "Failed to flush temp cache file {}: {}", display(error.file), cause);
       break;
     case FileStep::SyncFolder:
       // In place already; only its flush to disk is in doubt.
@@ -92,8 +92,7 @@ void replace_locked(const fs::path& cache_file, const VaultCache& record,
     case FileStep::Target:
     case FileStep::BeforeRename:
     case FileStep::Rename:
-      log::warn(cache_log_target, "Failed to replace cache {}: {}", display(cache_file),
-                errno_text(error.code.value()));
+      log::warn(cache_log_target, "Failed to replace cache {}: {}", display(cache_file), cause);
       break;
   }
 }

@@ -28,7 +28,7 @@ void copy_legacy_cache(const fs::path& legacy, const fs::path& cache_file) {
   fs::create_directories(cache_file.parent_path(), ignored);
   auto bytes = read_cache_bytes(legacy);
   if (!bytes || !*bytes || !is_valid_utf8(**bytes)) return;
-  (void)replace_file(cache_file, **bytes);
+  (void)replace_file(cache_file, **bytes, created_through_umask());
 }
 
 void untrack_in_git(const fs::path& vault) {

@@ -6,7 +6,6 @@
 
 #include "base/text.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 
 namespace brelto::vault {
 

@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view not_regular = "Not a regular file";
 
-std::string os_error_text(int error) { return errno_text(error); }
-
 }  // namespace
 
 Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t limit) {
@@ -22,14 +20,14 @@ Result<std::string> read_file_prefix(const std::filesystem::path& path, std::siz
   options.non_blocking = true;
   options.at_most = limit;
   auto fd = open_for_reading(path, options);
-  if (!fd) return fail(os_error_text(fd.error().value()));
+  if (!fd) return fail(errno_text(fd.error().value()));
   struct stat info {};
-  if (::fstat(fd->get(), &info) != 0) return fail(os_error_text(errno));
-  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  if (::fstat(fd->get(), &info) != 0) return fail(errno_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(errno_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail(std::string(not_regular));
   // A file that grew since fstat keeps being read up to the limit.
   auto bytes = read_all(fd->get(), options);
-  if (!bytes) return fail(os_error_text(bytes.error().value()));
+  if (!bytes) return fail(errno_text(bytes.error().value()));
   return std::move(*bytes);
 }
 

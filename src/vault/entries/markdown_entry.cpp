@@ -76,9 +76,12 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_vi
 // what the light entry needs: inside the frontmatter, or before the first
 // non-empty body line.
 bool prefix_falls_short(std::string_view prefix) {
-  if (const auto body = note_body(prefix)) return text::trim_white_space(*body).empty();
+  const FrontmatterSplit split = split_frontmatter(prefix);
+  if (const auto* found = std::get_if<frontmatter_split::Found>(&split)) {
+    return text::trim_white_space(found->body).empty();
+  }
   // Opened, not closed within the prefix.
-  if (std::holds_alternative<frontmatter_split::Unclosed>(split_frontmatter(prefix))) return true;
+  if (std::holds_alternative<frontmatter_split::Unclosed>(split)) return true;
   return text::trim_white_space(prefix).empty();
 }
 

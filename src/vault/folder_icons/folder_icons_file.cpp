@@ -104,7 +104,7 @@ Status write_folder_icons(const fs::path& vault, const FolderIconTable& table) {
   for (const auto& [key, icon] : table) record.icons->emplace_back(key, icon);
   const std::string bytes = json::write_pretty(record);
 
-  auto replaced = replace_file(file, bytes);
+  auto replaced = replace_file(file, bytes, created_through_umask());
   if (replaced) return {};
   const FileError& failure = replaced.error();
   switch (failure.step) {

@@ -36,7 +36,11 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
     std::string name = entry.filename().native();
     if (!name.empty() && name.front() == '.') continue;
     std::error_code link_ec;
-    if (it->is_symlink(link_ec) && !bounds.link_stays_inside(entry)) continue;
+    std::optional<std::string> link_target;
+    if (it->is_symlink(link_ec)) {
+      link_target = bounds.resolve_link(entry);
+      if (!link_target) continue;
+    }
     if (!listable_name(folder, name)) continue;
 
     FolderNode node;
@@ -44,8 +48,9 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
     node.path = relative ? std::move(*relative) : normalize_path_key(path_text(entry));
     node.name = std::move(name);
 
+    // A link's canonical form is already known from the bounds check.
     std::error_code canonical_ec;
-    fs::path canonical = fs::canonical(entry, canonical_ec);
+    fs::path canonical = link_target ? fs::path(std::move(*link_target)) : fs::canonical(entry, canonical_ec);
     if (!canonical_ec && on_descent.insert(canonical).second) {
       node.children = list_folders(entry, vault_root, bounds, on_descent);
       on_descent.erase(canonical);

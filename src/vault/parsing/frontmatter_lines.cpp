@@ -7,7 +7,6 @@
 
 #include "frontmatter/text_lines.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 
 namespace brelto::vault {
 

@@ -4,7 +4,6 @@
 
 #include "frontmatter/split.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 #include "vault/parsing/yaml_reader.hpp"
 
 namespace brelto::vault {

@@ -7,7 +7,6 @@
 
 #include "frontmatter/split.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 #include "vault/parsing/date_time_text.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
 

@@ -9,7 +9,6 @@
 #include "frontmatter/text_lines.hpp"
 #include "json/record.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 #include "vault/parsing/yaml_json.hpp"
 
 namespace brelto::vault {

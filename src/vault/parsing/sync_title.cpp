@@ -9,7 +9,6 @@
 #include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 #include "vault/entries/path_text.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
 #include "vault/parsing/note_titles.hpp"

@@ -4,7 +4,6 @@
 
 #include "json/detail/messages.hpp"
 #include "text/unicode.hpp"
-#include "text/utf8.hpp"
 
 namespace brelto::vault {
 namespace {

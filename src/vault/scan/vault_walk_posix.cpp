@@ -44,19 +44,22 @@ bool classify(const std::filesystem::path& folder, int folder_fd, const dirent& 
     child.is_folder = false;
     return true;
   }
+  struct stat info {};
   bool is_link = entry.d_type == DT_LNK;
+  // The entry's own metadata is what the walk needs unless a link is to be
+  // followed: it is not asked for twice.
+  bool have_info = false;
   if (entry.d_type == DT_UNKNOWN) {
-    struct stat own {};
-    if (::fstatat(folder_fd, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    is_link = S_ISLNK(own.st_mode);
+    if (::fstatat(folder_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    is_link = S_ISLNK(info.st_mode);
+    have_info = flags == AT_SYMLINK_NOFOLLOW || !is_link;
   }
   if (is_link && !bounds.link_stays_inside(folder / entry.d_name)) return false;
   if (links == WalkLinks::ignore && entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) {
     child.is_folder = false;
     return true;
   }
-  struct stat info {};
-  if (::fstatat(folder_fd, entry.d_name, &info, flags) != 0) return false;
+  if (!have_info && ::fstatat(folder_fd, entry.d_name, &info, flags) != 0) return false;
   if (S_ISDIR(info.st_mode)) {
     child.is_folder = true;
     child.id = FolderId{info.st_dev, info.st_ino};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -108,6 +110,19 @@ TEST_F(FolderIconsTest, TheFileIsReplacedWholeThroughAUniqueTempFile) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"folder-icons.json", "folder-icons.json.tmp"}));
   EXPECT_EQ(read_vault_folder_icons(vault.path()).size(), 2u);
+}
+
+// A new file is made through the umask as any plain create would be, so a
+// private umask keeps it private; an existing file keeps its own mode.
+TEST_F(FolderIconsTest, ANewFileTakesItsModeThroughTheUmask) {
+  const mode_t before = ::umask(077);
+  const bool written = set_folder_icon_entry(vault.path(), "A", std::string("star")).has_value();
+  ::umask(before);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms(0600));
+  fs::permissions(file(), fs::perms(0640));
+  ASSERT_TRUE(set_folder_icon_entry(vault.path(), "B", std::string("leaf")));
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms(0640));
 }
 
 TEST_F(FolderIconsTest, RenameMovesTheFolderAndItsDescendantsByWholeNames) {

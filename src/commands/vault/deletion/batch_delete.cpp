@@ -10,7 +10,6 @@ namespace brelto::commands::vault {
 
 Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::string>& paths,
                                                     const std::optional<std::string>& vault_path) {
-  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   const bool named = vault_path && !is_blank(*vault_path);
   auto vault = resolve_active_vault(named ? vault_path : std::nullopt);
@@ -38,7 +37,6 @@ Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::strin
 
 Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std::string>& paths,
                                                           const std::optional<std::string>& vault_path) {
-  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   auto vault = resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());

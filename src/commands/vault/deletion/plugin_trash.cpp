@@ -54,7 +54,8 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
 
 Result<std::string> trash_plugin_note(const std::string& path, const std::optional<std::string>& vault_path,
                                       const SystemClockReading& now) {
-  if (auto clean = refuse_nul_paths({vault_path, path}); !clean) return fail(std::move(clean).error());
+  // `resolve_active_vault` refuses a NUL in the vault path itself.
+  if (auto clean = refuse_nul_path(path); !clean) return fail(std::move(clean).error());
   auto vault = resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
   auto checked = resolve_paths_in_active_vault(*vault, std::vector<std::string>{path});

@@ -49,7 +49,6 @@ Result<std::string> delete_frontmatter_property(std::string path, std::string ke
 Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::optional<std::string> vault_path) {
   // The vault comes from `vaultPath` or is the active one; it is never
   // looked up from the note paths.
-  if (auto clean = refuse_nul_paths({vault_path}); !clean) return fail(std::move(clean).error());
   if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
   auto vault = resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
