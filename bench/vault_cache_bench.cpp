@@ -26,8 +26,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/process.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
 #include "search/search_vault_notes.hpp"
 #include "search_index/search_index.hpp"
 #include "support/bench_options.hpp"
@@ -35,7 +35,7 @@
 #include "support/plain_tools.hpp"
 #include "vault/cache/cache_root.hpp"
 #include "vault/cache/cached_scan.hpp"
-#include "vault/cache/note_reads.hpp"
+#include "vault/cache/changed_note_read.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
 namespace {
@@ -107,8 +107,8 @@ std::vector<std::string> pick_terms(const brelto::search_index::SearchIndex& ind
 // In a fresh process: a full scan and an index build, then the peak
 // resident size in KiB on stdout.
 int peak_memory_child(const fs::path& vault) {
-  auto scanned = brelto::vault_cache::scan_vault_with_cache(vault);
-  auto index = brelto::search_index::load_search_index(brelto::vault_cache::cache_root_dir(), vault, true);
+  auto scanned = brelto::vault::cache::scan_vault_with_cache(vault);
+  auto index = brelto::search_index::load_search_index(brelto::vault::cache::cache_root_dir(), vault, true);
   if (!scanned || !index) return 1;
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -147,9 +147,9 @@ bool bench_vault(const brelto::bench::BenchOptions& options, brelto::gen_vault::
   fmt::print("\n{} vault, seed {}: {} notes, {:.1f} MB on disk\n", brelto::gen_vault::vault_size_name(size),
              options.seed, notes.size(), static_cast<double>(tree_bytes(vault)) / 1e6);
 
-  using brelto::vault_cache::note_reads_for_testing;
-  using brelto::vault_cache::scan_vault_with_cache;
-  const fs::path cache_file = brelto::vault_cache::vault_cache_path(vault);
+  using brelto::vault::cache::note_reads_for_testing;
+  using brelto::vault::cache::scan_vault_with_cache;
+  const fs::path cache_file = brelto::vault::cache::vault_cache_path(vault);
   auto scan = [&] {
     auto entries = scan_vault_with_cache(vault);
     if (!entries) fmt::print(stderr, "vault_cache_bench: {}\n", entries.error());

@@ -9,7 +9,7 @@
 #include "frontmatter/text_lines.hpp"
 #include "text/unicode.hpp"
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 namespace {
 
 using detail::FrontmatterEntries;
@@ -203,4 +203,4 @@ Result<std::string> edit_frontmatter_key(std::string_view text, std::string_view
   return out;
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

@@ -10,7 +10,7 @@
 #include "base/result.hpp"
 #include "frontmatter/value.hpp"
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 
 // Sets `key` to `value`, or removes it when `value` is none or null. The
 // block's top-level entries are found by the YAML parser (a block it
@@ -26,4 +26,4 @@ Result<std::string> edit_frontmatter_key(std::string_view text, std::string_view
 // The key a frontmatter line declares (quoted keys taken verbatim), or none.
 std::optional<std::string_view> frontmatter_edit_line_key(std::string_view line);
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

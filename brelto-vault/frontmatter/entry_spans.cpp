@@ -7,7 +7,7 @@
 #include "text/unicode.hpp"
 #include "yaml/yaml_events.hpp"
 
-namespace brelto::vault::detail {
+namespace brelto::frontmatter::detail {
 namespace {
 
 unsigned char byte_at(std::string_view text, std::size_t at) { return static_cast<unsigned char>(text[at]); }
@@ -236,4 +236,4 @@ std::optional<FrontmatterEntries> frontmatter_entry_spans(std::string_view block
   return result;
 }
 
-}  // namespace brelto::vault::detail
+}  // namespace brelto::frontmatter::detail

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brelto::vault::detail {
+namespace brelto::frontmatter::detail {
 
 struct FrontmatterEntrySpan {
   // The key as the YAML reader takes it (an alias gives its anchor's text);
@@ -39,4 +39,4 @@ struct FrontmatterEntries {
 // something other than a block mapping (an empty document has no entries).
 std::optional<FrontmatterEntries> frontmatter_entry_spans(std::string_view block);
 
-}  // namespace brelto::vault::detail
+}  // namespace brelto::frontmatter::detail

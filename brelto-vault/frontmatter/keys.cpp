@@ -5,7 +5,7 @@
 #include "base/text.hpp"
 #include "text/unicode.hpp"
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 namespace {
 
 std::string folded(std::string_view key) { return ascii_lowercase(text::trim_white_space(key)); }
@@ -27,4 +27,4 @@ bool is_reserved_frontmatter_key(std::string_view key) {
   return lowered.starts_with('_') || canonical_frontmatter_key(lowered).has_value();
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

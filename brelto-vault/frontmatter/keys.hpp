@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 
 // The ten known keys in their canonical form.
 inline constexpr std::array<std::string_view, 10> kKnownFrontmatterKeys{
@@ -21,4 +21,4 @@ std::optional<std::string_view> canonical_frontmatter_key(std::string_view key);
 // True for a key that, trimmed and lowered, begins with `_` or is known.
 bool is_reserved_frontmatter_key(std::string_view key);
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

@@ -8,7 +8,7 @@
 
 #include "frontmatter/scalar_forms.hpp"
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 namespace {
 
 template <class... F>
@@ -175,4 +175,4 @@ std::string double_quoted_scalar(std::string_view text) {
   return out + "\"";
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

@@ -9,7 +9,7 @@
 
 #include "frontmatter/value.hpp"
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 
 // Always one entry: the key, `: `, then the value (a block scalar spans
 // several LF-separated lines).
@@ -29,4 +29,4 @@ std::string escape_double_quotes(std::string_view text);
 // escapes (tabs stay raw).
 std::string double_quoted_scalar(std::string_view text);
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

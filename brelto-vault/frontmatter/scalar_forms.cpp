@@ -6,7 +6,7 @@
 
 #include "base/text.hpp"
 
-namespace brelto::vault::detail {
+namespace brelto::frontmatter::detail {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -117,4 +117,4 @@ bool contains_escape_needing(std::string_view text, bool line_feed_counts) {
   return false;
 }
 
-}  // namespace brelto::vault::detail
+}  // namespace brelto::frontmatter::detail

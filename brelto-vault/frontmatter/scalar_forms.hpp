@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace brelto::vault::detail {
+namespace brelto::frontmatter::detail {
 
 // The float syntax of the standard library: optional sign, digits with an
 // optional point and exponent, or inf, infinity, nan in any letter case.
@@ -28,4 +28,4 @@ bool needs_escape(char32_t c);
 // `line_feed_counts`). Bytes that are not UTF-8 count as needing none.
 bool contains_escape_needing(std::string_view text, bool line_feed_counts);
 
-}  // namespace brelto::vault::detail
+}  // namespace brelto::frontmatter::detail

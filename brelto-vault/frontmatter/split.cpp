@@ -3,7 +3,7 @@
 #include "frontmatter/text_lines.hpp"
 #include "text/unicode.hpp"
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 namespace {
 
 // A fence line, given without its line end: `---`, then nothing but Unicode
@@ -48,4 +48,4 @@ std::optional<std::string_view> note_body(std::string_view text) {
   return detail::trim_start_white_space(found->body);
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 
 // The UTF-8 byte-order mark a note may start with; a block follows it and
 // edits keep it.
@@ -45,4 +45,4 @@ FrontmatterSplit split_frontmatter(std::string_view text);
 // none when there is no closed block (callers then use the whole text).
 std::optional<std::string_view> note_body(std::string_view text);
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

@@ -2,7 +2,7 @@
 
 #include "text/unicode.hpp"
 
-namespace brelto::vault::detail {
+namespace brelto::frontmatter::detail {
 
 std::string_view trim_start_white_space(std::string_view text) { return text::trim_white_space_start(text); }
 
@@ -19,4 +19,4 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-}  // namespace brelto::vault::detail
+}  // namespace brelto::frontmatter::detail

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brelto::vault::detail {
+namespace brelto::frontmatter::detail {
 
 // `text` without its leading Unicode white space.
 std::string_view trim_start_white_space(std::string_view text);
@@ -13,4 +13,4 @@ std::string_view trim_start_white_space(std::string_view text);
 // last line and the empty text has no lines.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-}  // namespace brelto::vault::detail
+}  // namespace brelto::frontmatter::detail

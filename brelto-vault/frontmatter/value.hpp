@@ -5,10 +5,10 @@
 #include <variant>
 #include <vector>
 
-namespace brelto::vault {
+namespace brelto::frontmatter {
 
 // Null, a text, a number, a boolean or a list of texts. Setting a key to
 // null removes it.
 using FrontmatterValue = std::variant<std::monostate, std::string, double, bool, std::vector<std::string>>;
 
-}  // namespace brelto::vault
+}  // namespace brelto::frontmatter

@@ -14,9 +14,9 @@
 namespace brelto::json {
 
 template <>
-struct Codec<vault::FrontmatterValue> {
+struct Codec<frontmatter::FrontmatterValue> {
   template <class Src>
-  static bool read(Src& src, vault::FrontmatterValue& out) {
+  static bool read(Src& src, frontmatter::FrontmatterValue& out) {
     Value buffered;
     if (!src.read_value(buffered)) return false;
     if (buffered.is_string()) {
@@ -51,7 +51,7 @@ struct Codec<vault::FrontmatterValue> {
   }
 
   template <class Out>
-  static void write(Out& out, const vault::FrontmatterValue& value) {
+  static void write(Out& out, const frontmatter::FrontmatterValue& value) {
     std::visit(
         [&out](const auto& held) {
           using T = std::decay_t<decltype(held)>;

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace brelto::vault {
+namespace brelto::note_file {
 
 std::string local_time_rfc3339_at(std::time_t seconds) {
   std::tm local{};
@@ -28,4 +28,4 @@ std::string local_time_rfc3339() {
   return local_time_rfc3339_at(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <string>
 
-namespace brelto::vault {
+namespace brelto::note_file {
 
 std::string local_time_rfc3339();
 
 // The same text for a given instant.
 std::string local_time_rfc3339_at(std::time_t seconds);
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

@@ -10,7 +10,7 @@
 #include "frontmatter/edit.hpp"
 #include "note_file/local_time.hpp"
 
-namespace brelto::vault {
+namespace brelto::note_file {
 namespace {
 
 constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -36,7 +36,7 @@ std::array<std::uint8_t, 16> random_uuid_v4() {
 
 // The text with `key` set, or the text unchanged when the edit fails.
 std::string with_key(std::string text, std::string_view key, std::string value) {
-  auto edited = edit_frontmatter_key(text, key, FrontmatterValue{std::move(value)});
+  auto edited = frontmatter::edit_frontmatter_key(text, key, frontmatter::FrontmatterValue{std::move(value)});
   return edited ? std::move(*edited) : text;
 }
 
@@ -77,4 +77,4 @@ std::string stamp_new_note_frontmatter(std::string_view text) {
   return with_key(std::move(stamped), "_modified", now);
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace brelto::vault {
+namespace brelto::note_file {
 
 // 7 characters of [0-9a-z] with at least one digit and one letter, drawn from
 // a random version-4 UUID.
@@ -24,4 +24,4 @@ std::string add_new_note_id(std::string_view text);
 // `add_new_note_id`, then one local time set as `_date` and `_modified`.
 std::string stamp_new_note_frontmatter(std::string_view text);
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

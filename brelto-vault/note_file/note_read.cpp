@@ -10,7 +10,7 @@
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
 
-namespace brelto::vault {
+namespace brelto::note_file {
 namespace {
 
 std::string cause(int err) { return errno_text(err); }
@@ -71,4 +71,4 @@ Result<FileTimes> file_times(const std::filesystem::path& path) {
   return times;
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

@@ -14,7 +14,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault {
+namespace brelto::note_file {
 
 // The whole content of a file, or the system's error (EISDIR for a folder).
 tl::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
@@ -66,4 +66,4 @@ auto read_note_with_stats(const std::filesystem::path& path, CountFn&& count)
   return NoteWithStats<Counts>{std::move(*text), std::move(counts), read_ms};
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

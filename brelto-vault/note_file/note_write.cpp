@@ -14,7 +14,7 @@
 #include "note_file/tripwire.hpp"
 #include "paths/path_forms.hpp"
 
-namespace brelto::vault {
+namespace brelto::note_file {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ std::error_code os_error(int err) { return {err, std::system_category()}; }
 // file; such a path is invalid input.
 bool has_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
 
-fs::path path_to_write(const fs::path& path) { return fs::path(verbatim_path_backslashes(path.native())); }
+fs::path path_to_write(const fs::path& path) { return fs::path(paths::verbatim_path_backslashes(path.native())); }
 
 // Creates the missing folders above the note.
 std::error_code ensure_parent(const fs::path& write_path) {
@@ -108,4 +108,4 @@ Status create_note_file(const fs::path& path, std::string_view text) {
   return fail(note_write_error("create", path, written.error()));
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

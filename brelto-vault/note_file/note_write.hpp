@@ -13,7 +13,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault {
+namespace brelto::note_file {
 
 // Fails with "Parent directory does not exist: {}" (the parent folder) or
 // "File is read-only: {}" (no write permission bit set).
@@ -37,4 +37,4 @@ Status create_note_file(const std::filesystem::path& path, std::string_view text
 // retries, for the direct rewriters (frontmatter edits, title sync).
 tl::expected<void, std::error_code> write_note_atomically(const std::filesystem::path& path, std::string_view text);
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

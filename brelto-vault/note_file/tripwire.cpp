@@ -6,7 +6,7 @@
 
 #include "json/record.hpp"
 
-namespace brelto::vault {
+namespace brelto::note_file {
 namespace {
 
 struct RefusalDetail {
@@ -20,24 +20,24 @@ struct RefusalDetail {
 };
 
 }  // namespace
-}  // namespace brelto::vault
+}  // namespace brelto::note_file
 
 namespace brelto::json {
 template <>
-struct Record<vault::RefusalDetail> {
+struct Record<note_file::RefusalDetail> {
   static constexpr std::string_view name = "RefusalDetail";
   static constexpr auto fields =
-      std::tuple{field("rule", &vault::RefusalDetail::rule),
-                 field("bytes_before", &vault::RefusalDetail::bytes_before),
-                 field("bytes_after", &vault::RefusalDetail::bytes_after),
-                 field("longest_run", &vault::RefusalDetail::longest_run),
-                 field("runaway_escape_run", &vault::RefusalDetail::runaway_escape_run),
-                 field("old_longest_run", &vault::RefusalDetail::old_longest_run),
-                 field("old_runaway_escape_run", &vault::RefusalDetail::old_runaway_escape_run)};
+      std::tuple{field("rule", &note_file::RefusalDetail::rule),
+                 field("bytes_before", &note_file::RefusalDetail::bytes_before),
+                 field("bytes_after", &note_file::RefusalDetail::bytes_after),
+                 field("longest_run", &note_file::RefusalDetail::longest_run),
+                 field("runaway_escape_run", &note_file::RefusalDetail::runaway_escape_run),
+                 field("old_longest_run", &note_file::RefusalDetail::old_longest_run),
+                 field("old_runaway_escape_run", &note_file::RefusalDetail::old_runaway_escape_run)};
 };
 }  // namespace brelto::json
 
-namespace brelto::vault {
+namespace brelto::note_file {
 namespace {
 
 bool escapable(UChar32 c) { return c == '*' || c == '[' || c == ']' || c == '_' || c == '`' || c == '~'; }
@@ -152,4 +152,4 @@ std::string tripwire_error_text(const TripwireRefusal& refusal) {
   return std::string(kTripwireMarker) + " " + refusal.rule + " " + refusal.detail;
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace brelto::vault {
+namespace brelto::note_file {
 
 struct TextRunMetrics {
   std::uint64_t bytes = 0;
@@ -40,4 +40,4 @@ std::optional<TripwireRefusal> check_write_tripwire(std::optional<std::string_vi
 // "brelto_tripwire: {rule} {detail}", the writers' error text for a refusal.
 std::string tripwire_error_text(const TripwireRefusal& refusal);
 
-}  // namespace brelto::vault
+}  // namespace brelto::note_file

@@ -8,7 +8,7 @@
 
 #include "text/unicode.hpp"
 
-namespace brelto::vault {
+namespace brelto::paths {
 namespace {
 
 constexpr std::string_view kForbidden = "<>:\"/\\|?*";
@@ -52,4 +52,4 @@ Status validate_file_name(std::string_view name, std::string_view error) {
   return {};
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

@@ -5,7 +5,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault {
+namespace brelto::paths {
 
 // Checks `name` after trimming Unicode white space: not empty, `.` or `..`;
 // not ending in a space or a dot; no control character and none of
@@ -13,4 +13,4 @@ namespace brelto::vault {
 // before the first dot. A refused name fails with a copy of `error`.
 Status validate_file_name(std::string_view name, std::string_view error);
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

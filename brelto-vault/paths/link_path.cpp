@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace brelto::vault {
+namespace brelto::paths {
 namespace {
 
 // The segments of `text` between `/`, empty ones included.
@@ -46,4 +46,4 @@ std::optional<std::string> normalize_link_path(std::string_view base, std::strin
   return joined;
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

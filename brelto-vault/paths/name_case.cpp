@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace brelto::vault {
+namespace brelto::paths {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ NameCase folder_name_case(const fs::path& folder) {
   return memory.rules.emplace(*canonical, *probed).first->second;
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace brelto::vault {
+namespace brelto::paths {
 
 enum class NameCase {
   exact,   // two names that differ in letter case are two files
@@ -26,4 +26,4 @@ NameCase folder_name_case(const std::filesystem::path& folder);
 // The probe itself, without the memory; none when nothing can tell.
 std::optional<NameCase> probe_name_case(const std::filesystem::path& folder);
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

@@ -6,7 +6,7 @@
 #include "app_config/environment.hpp"
 #include "text/utf8.hpp"
 
-namespace brelto::vault {
+namespace brelto::paths {
 namespace {
 
 bool has_verbatim_prefix(std::string_view path) {
@@ -50,4 +50,4 @@ std::string verbatim_path_backslashes(std::string_view path) {
 
 std::string path_to_text(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace brelto::vault {
+namespace brelto::paths {
 
 // `\\?\C:\x` and `\??\C:\x` become `C:\x`, `\\?\UNC\srv\share` becomes
 // `\\srv\share`, the prefix alone becomes the empty text. Removed once; any
@@ -33,4 +33,4 @@ std::string verbatim_path_backslashes(std::string_view path);
 // (one per maximal ill-formed sequence).
 std::string path_to_text(const std::filesystem::path& path);
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

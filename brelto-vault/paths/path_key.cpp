@@ -2,7 +2,7 @@
 
 #include "paths/path_forms.hpp"
 
-namespace brelto::vault {
+namespace brelto::paths {
 
 std::string normalize_path_key(std::string_view path) {
   std::string key(path);
@@ -43,4 +43,4 @@ Result<std::string> vault_relative_path(const std::filesystem::path& vault, cons
   return normalize_relative_path(std::string_view(file_key).substr(prefix.size()));
 }
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault {
+namespace brelto::paths {
 
 // Forward slashes only, `/private/tmp` written `/tmp`, no trailing slash
 // (`/` stays `/`).
@@ -25,4 +25,4 @@ std::string normalize_relative_path(std::string_view path);
 // is not inside vault {}" (both as given) for a path outside it.
 Result<std::string> vault_relative_path(const std::filesystem::path& vault, const std::filesystem::path& file);
 
-}  // namespace brelto::vault
+}  // namespace brelto::paths

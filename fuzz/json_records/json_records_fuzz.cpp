@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "logging/log_status_record.hpp"
 #include "note_file/tripwire_record.hpp"
 #include "search/facet_summary_record.hpp"
 #include "search/search_filter_record.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_store.hpp"
-#include "shell/logging/log_status_record.hpp"
 #include "shell/window_state/window_frame.hpp"
 #include "support/fuzz_support.hpp"
 #include "vault/entries/vault_entry.hpp"
@@ -115,13 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: check_record<brelto::vault::VaultEntry>(text); break;
     case 5: check_record<brelto::shell::window_state::PersistedWindowState>(text); break;
     case 6: check_record<brelto::search::SearchFilter>(text); break;
-    case 7: check_record<brelto::search::SearchFacets>(text); break;
+    case 7: check_record<brelto::search_index::SearchFacets>(text); break;
     case 8: check_record<brelto::vault_doctor::AuditEntry>(text); break;
     case 9: check_record<brelto::vault_doctor::Entry>(text); break;
     case 10: check_record<brelto::vault_doctor::NoteHealthSnapshot>(text); break;
-    case 11: check_record<brelto::vault::TextRunMetrics>(text); break;
+    case 11: check_record<brelto::note_file::TextRunMetrics>(text); break;
     case 12: check_record<brelto::vault::FolderNode>(text); break;
-    case 13: check_record<brelto::shell::logging::LogStatus>(text); break;
+    case 13: check_record<brelto::logging::LogStatus>(text); break;
     case 14: check_record<std::vector<std::optional<std::map<std::string, std::int32_t>>>>(text); break;
     default: check_value(text); break;
   }

@@ -15,13 +15,13 @@ std::uint64_t entry_size(const CacheEntry& entry) {
 }
 
 fs::path doc_cache_path(const fs::path& vault_path) {
-  const std::string digest = sha256_hex(vault::path_to_text(vault_path));
-  return vault_cache::cache_root_dir() / ("doc-cache-" + digest.substr(0, 16) + ".json");
+  const std::string digest = sha256_hex(paths::path_to_text(vault_path));
+  return vault::cache::cache_root_dir() / ("doc-cache-" + digest.substr(0, 16) + ".json");
 }
 
 DocCacheFile new_doc_cache_file(const fs::path& vault_path) {
   DocCacheFile file;
-  file.vault_path = vault::path_to_text(vault_path);
+  file.vault_path = paths::path_to_text(vault_path);
   return file;
 }
 
@@ -38,7 +38,7 @@ DocCacheFile read_doc_cache(const fs::path& vault_path, const fs::path& cache_fi
   DocCacheFile file;
   if (!bytes || !parse_doc_cache_text(*bytes, file)) return new_doc_cache_file(vault_path);
   if (file.magic != kDocCacheMagic || file.version != kDocCacheVersion) return new_doc_cache_file(vault_path);
-  std::string text = vault::path_to_text(vault_path);
+  std::string text = paths::path_to_text(vault_path);
   if (!file.vault_path.empty() && file.vault_path != text) return new_doc_cache_file(vault_path);
   file.vault_path = std::move(text);
   return file;

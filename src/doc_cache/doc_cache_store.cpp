@@ -93,7 +93,7 @@ void evict_to_fit(DocCacheFile& record) {
 std::optional<std::string> lookup_cached_doc(const fs::path& vault_path, const fs::path& document_path,
                                              std::string_view document, std::string_view schema_key,
                                              std::uint32_t parser_version) {
-  const std::string key = vault::path_to_text(document_path);
+  const std::string key = paths::path_to_text(document_path);
   const std::uint64_t now = now_millis();
   const fs::path cache_file = doc_cache_path(vault_path);
   CacheSlot& slot = slot_for(cache_file);
@@ -110,7 +110,7 @@ std::optional<std::string> lookup_cached_doc(const fs::path& vault_path, const f
 Result<bool> store_cached_doc_entry(const fs::path& vault_path, const fs::path& document_path,
                                     std::string_view document, std::string_view schema_key,
                                     std::uint32_t parser_version, std::string json) {
-  const std::string key = vault::path_to_text(document_path);
+  const std::string key = paths::path_to_text(document_path);
   const std::uint64_t now = now_millis();
   const fs::path cache_file = doc_cache_path(vault_path);
   CacheEntry entry{std::string(document), std::string(schema_key), parser_version, std::move(json), now};

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "paths/path_compare.hpp"
+#include "base/path_compare.hpp"
 
 namespace brelto::platform {
 
@@ -19,7 +19,7 @@ bool AssetScope::allows(const fs::path& path) const {
   const fs::path normal = path.lexically_normal();
   std::lock_guard lock(mutex_);
   return std::any_of(folders_.begin(), folders_.end(),
-                     [&](const fs::path& folder) { return vault::path_inside(normal, folder); });
+                     [&](const fs::path& folder) { return path_inside(normal, folder); });
 }
 
 std::vector<fs::path> AssetScope::allowed() const {

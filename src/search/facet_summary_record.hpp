@@ -4,27 +4,27 @@
 //  "created":{"min":..,"max":..}|null,"modified":..|null}.
 
 #include "json/record.hpp"
-#include "search/facet_summary.hpp"
+#include "search_index/facet_summary.hpp"
 
 template <>
-struct brelto::json::Record<brelto::search::FacetCount> {
-  using C = brelto::search::FacetCount;
+struct brelto::json::Record<brelto::search_index::FacetCount> {
+  using C = brelto::search_index::FacetCount;
   static constexpr std::string_view name = "FacetCount";
-  static constexpr auto fields = std::tuple{field("value", &C::value), field("count", &C::count)};
+  static constexpr auto fields = std::tuple{json::field("value", &C::value), json::field("count", &C::count)};
 };
 
 template <>
-struct brelto::json::Record<brelto::search::FacetRange> {
-  using R = brelto::search::FacetRange;
+struct brelto::json::Record<brelto::search_index::FacetRange> {
+  using R = brelto::search_index::FacetRange;
   static constexpr std::string_view name = "FacetRange";
-  static constexpr auto fields = std::tuple{field("min", &R::min), field("max", &R::max)};
+  static constexpr auto fields = std::tuple{json::field("min", &R::min), json::field("max", &R::max)};
 };
 
 template <>
-struct brelto::json::Record<brelto::search::SearchFacets> {
-  using F = brelto::search::SearchFacets;
+struct brelto::json::Record<brelto::search_index::SearchFacets> {
+  using F = brelto::search_index::SearchFacets;
   static constexpr std::string_view name = "SearchFacets";
   static constexpr auto fields =
-      std::tuple{field("tags", &F::tags), field("authors", &F::authors), field("statuses", &F::statuses),
-                 field("created", &F::created), field("modified", &F::modified)};
+      std::tuple{json::field("tags", &F::tags), json::field("authors", &F::authors), json::field("statuses", &F::statuses),
+                 json::field("created", &F::created), json::field("modified", &F::modified)};
 };

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "search/doc_facets.hpp"
 #include "search/match.hpp"
 #include "search/note_text_file.hpp"
 #include "search/result_order.hpp"
 #include "search/scoring.hpp"
 #include "search/search_text.hpp"
+#include "search_index/doc_facets.hpp"
 #include "text/utf8.hpp"
 
 namespace brelto::search {
@@ -175,7 +175,7 @@ std::optional<std::string> current_note_text(const SearchDocument& document, con
   if (!text) return std::nullopt;
   if (filter.has_criteria()) {
     const auto times = note_file_times(document.path);
-    if (!filter.matches(build_search_document(*text, times.created, times.modified))) return std::nullopt;
+    if (!filter.matches(search_index::build_search_document(*text, times.created, times.modified))) return std::nullopt;
   }
   return text;
 }

@@ -18,7 +18,7 @@ struct NoteTexts {
 
 NoteTexts note_texts(const SearchQuery& query, const std::filesystem::path& note_path, std::string_view note_text) {
   NoteTexts texts;
-  texts.body = query.exclude_frontmatter ? vault::note_body(note_text).value_or(note_text) : note_text;
+  texts.body = query.exclude_frontmatter ? frontmatter::note_body(note_text).value_or(note_text) : note_text;
   // A file name that is not UTF-8 counts as empty for the title.
   const std::string file_name = note_path.filename().native();
   texts.title = vault::title_of_note_text(note_text, is_valid_utf8(file_name) ? file_name : std::string());

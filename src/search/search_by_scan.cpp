@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "search/doc_facets.hpp"
 #include "search/match.hpp"
 #include "search/note_text_file.hpp"
 #include "search/result_order.hpp"
 #include "search/search_filter.hpp"
+#include "search_index/doc_facets.hpp"
 #include "vault/scan/index_notes.hpp"
 
 namespace brelto::search {
@@ -26,7 +26,7 @@ SearchHits search_by_scan(const SearchQuery& query, const std::filesystem::path&
                           bool hide_gitignored) {
   const FilterMatcher filter(query.filter);
   const bool has_terms = !query.terms.empty();
-  FacetTally tally;
+  search_index::FacetTally tally;
   std::vector<Candidate> candidates;
   for (const auto& note : vault::scan_notes_for_index(vault, hide_gitignored)) {
     const auto text = read_note_text(note.path);
@@ -35,8 +35,8 @@ SearchHits search_by_scan(const SearchQuery& query, const std::filesystem::path&
     if (note.created_ns) created = *note.created_ns / kNanosPerSecond;
     std::optional<std::uint64_t> modified;
     if (note.modified_ns != 0) modified = note.modified_ns / kNanosPerSecond;
-    const DocFacets document = build_search_document(*text, created, modified);
-    tally_facets(tally, document);
+    const search_index::DocFacets document = search_index::build_search_document(*text, created, modified);
+    search_index::tally_facets(tally, document);
     if (!filter.matches(document)) continue;
     if (has_terms) {
       if (auto result = match_search_document(query, note.path, *text)) {
@@ -58,7 +58,7 @@ SearchHits search_by_scan(const SearchQuery& query, const std::filesystem::path&
   const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(limit, candidates.size()));
   hits.results.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) hits.results.push_back(std::move(candidates[i].result));
-  hits.facets = finish_facets(std::move(tally));
+  hits.facets = search_index::finish_facets(std::move(tally));
   return hits;
 }
 

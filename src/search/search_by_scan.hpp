@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "search/facet_summary.hpp"
 #include "search/search_query.hpp"
 #include "search/search_result.hpp"
+#include "search_index/facet_summary.hpp"
 
 namespace brelto::search {
 
 struct SearchHits {
   std::vector<SearchResult> results;
-  SearchFacets facets;
+  search_index::SearchFacets facets;
 };
 
 // With terms: the matching notes by score, highest first. Without terms:

@@ -19,7 +19,7 @@ std::vector<std::string> normalized_filter_values(const std::vector<std::string>
   return keys;
 }
 
-bool any_key_matches(const std::vector<std::string>& keys, const std::vector<FacetValue>& document) {
+bool any_key_matches(const std::vector<std::string>& keys, const std::vector<search_index::FacetValue>& document) {
   if (keys.empty()) return true;
   for (const auto& key : keys) {
     for (const auto& item : document) {
@@ -45,7 +45,7 @@ bool date_matches(const std::optional<std::uint64_t>& date, const std::optional<
 
 }  // namespace
 
-bool filter_list_matches(const std::vector<std::string>& wanted, const std::vector<FacetValue>& document) {
+bool filter_list_matches(const std::vector<std::string>& wanted, const std::vector<search_index::FacetValue>& document) {
   return any_key_matches(normalized_filter_values(wanted), document);
 }
 
@@ -54,7 +54,7 @@ bool search_filter_has_criteria(const SearchFilter& filter) {
          filter.created_to || filter.modified_from || filter.modified_to || filter.time_from || filter.time_to;
 }
 
-bool search_filter_matches(const SearchFilter& filter, const DocFacets& document) {
+bool search_filter_matches(const SearchFilter& filter, const search_index::DocFacets& document) {
   return FilterMatcher(filter).matches(document);
 }
 
@@ -71,7 +71,7 @@ FilterMatcher::FilterMatcher(const SearchFilter& filter)
   bounds_.time_to = filter.time_to;
 }
 
-bool FilterMatcher::matches(const DocFacets& document) const {
+bool FilterMatcher::matches(const search_index::DocFacets& document) const {
   if (!has_criteria_) return true;
   if (!any_key_matches(tags_, document.tags)) return false;
   if (!any_key_matches(authors_, document.authors)) return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "search/doc_facets.hpp"
+#include "search_index/doc_facets.hpp"
 
 namespace brelto::search {
 
@@ -31,11 +31,11 @@ struct SearchFilter {
 
 // True when the document passes every criterion (tags, authors, statuses,
 // created, modified, time, in this order).
-bool search_filter_matches(const SearchFilter& filter, const DocFacets& document);
+bool search_filter_matches(const SearchFilter& filter, const search_index::DocFacets& document);
 
 // Any-of test: empty `wanted` matches everything; otherwise one value,
 // trimmed of white space and lower-cased, must equal one document key.
-bool filter_list_matches(const std::vector<std::string>& wanted, const std::vector<FacetValue>& document);
+bool filter_list_matches(const std::vector<std::string>& wanted, const std::vector<search_index::FacetValue>& document);
 
 // Whether any list is non-empty or any bound is set.
 bool search_filter_has_criteria(const SearchFilter& filter);
@@ -46,7 +46,7 @@ class FilterMatcher {
  public:
   explicit FilterMatcher(const SearchFilter& filter);
 
-  bool matches(const DocFacets& document) const;
+  bool matches(const search_index::DocFacets& document) const;
   bool has_criteria() const { return has_criteria_; }
 
  private:

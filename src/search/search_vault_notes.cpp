@@ -32,7 +32,7 @@ Answer answer(const SearchQuery& query, const SearchRequest& request) {
   // frontmatter out.
   if (request.exclude_frontmatter) return answer_by_scan(query, request);
   const auto index =
-      search_index::load_search_index(vault_cache::cache_root_dir(), request.vault_path, request.hide_gitignored);
+      search_index::load_search_index(vault::cache::cache_root_dir(), request.vault_path, request.hide_gitignored);
   if (!index) return answer_by_scan(query, request);
   auto results = search_loaded_index(*index, query, request.limit);
   if (!results) return answer_by_scan(query, request);

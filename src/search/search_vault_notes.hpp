@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "search/facet_summary.hpp"
 #include "search/search_filter.hpp"
 #include "search/search_result.hpp"
+#include "search_index/facet_summary.hpp"
 
 namespace brelto::search {
 
@@ -30,7 +30,7 @@ struct SearchResponse {
   std::uint64_t elapsed_ms = 0;
   std::string query;
   std::string mode;
-  SearchFacets facets;
+  search_index::SearchFacets facets;
 };
 
 // Never fails: an index that cannot serve ends in the scan, a note that

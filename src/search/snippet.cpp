@@ -155,7 +155,7 @@ std::string terms_snippet(const std::vector<std::string>& terms, std::string_vie
 }
 
 std::string preview_snippet(std::string_view note_text) {
-  const std::string_view source = vault::note_body(note_text).value_or(note_text);
+  const std::string_view source = frontmatter::note_body(note_text).value_or(note_text);
   std::string preview;
   std::size_t chars = 0;
   for (const auto word : split_white_space(source)) {
@@ -191,7 +191,7 @@ SearchResult build_search_snippet(const std::vector<std::string>& terms, const s
                                   double score) {
   SearchResult result;
   result.title = std::move(title);
-  result.path = vault::path_to_text(note_path);
+  result.path = paths::path_to_text(note_path);
   result.snippet = search_snippet_text(terms, note_text, body);
   result.score = score;
   result.tags = note_tags(note_text);

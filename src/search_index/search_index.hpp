@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "search/doc_facets.hpp"
-#include "search/facet_summary.hpp"
+#include "search_index/doc_facets.hpp"
+#include "search_index/facet_summary.hpp"
 
 namespace brelto::search_index {
 
@@ -35,7 +35,7 @@ inline constexpr std::uint64_t kBlobMemoryLimit = 64ULL * 1024 * 1024;
 inline constexpr std::size_t kMaxReservedDocuments = 4096;
 
 struct SearchDocument {
-  search::DocFacets facets;
+  DocFacets facets;
   std::string path;    // the note file's path as text
   std::string title;   // lower-cased
   std::uint64_t offset = 0;  // body range in the blob
@@ -49,7 +49,7 @@ struct SearchDocument {
 // Built once, never changed afterwards: shared between the registry slot and
 // every search using it.
 struct SearchIndex {
-  search::SearchFacets facets;  // over all documents
+  SearchFacets facets;  // over all documents
   std::filesystem::path vault_path;  // as the caller gave it
   std::vector<SearchDocument> documents;  // file order
   std::string blob;  // the bodies; empty when !blob_in_memory
@@ -91,7 +91,7 @@ Status write_search_index_file(const std::filesystem::path& index_path, std::str
 // The document's facets as compact JSON; "{}" should that fail.
 std::string doc_facets_json(const SearchDocument& document);
 
-search::SearchFacets summarize_facets(const std::vector<SearchDocument>& documents);
+SearchFacets summarize_facets(const std::vector<SearchDocument>& documents);
 
 // Bounds-checked little-endian reads over a whole index file. A read past
 // the end fails with "search index is truncated"; read_string fails on bytes

@@ -94,7 +94,7 @@ Result<SearchDocument> read_record(IndexCursor& cursor) {
   if (!facets_text) return fail(facets_text.error());
   // Facets that do not read back only cost the filter its data for this
   // note; the record itself is sound.
-  if (auto facets = search::doc_facets_from_json(*facets_text)) document.facets = std::move(*facets);
+  if (auto facets = doc_facets_from_json(*facets_text)) document.facets = std::move(*facets);
   return document;
 }
 
@@ -138,16 +138,16 @@ fs::path search_index_path(const fs::path& cache_root, const fs::path& vault) {
 
 std::string doc_facets_json(const SearchDocument& document) {
   try {
-    return search::doc_facets_to_json(document.facets);
+    return doc_facets_to_json(document.facets);
   } catch (...) {
     return "{}";
   }
 }
 
-search::SearchFacets summarize_facets(const std::vector<SearchDocument>& documents) {
-  search::FacetTally tally;
-  for (const SearchDocument& document : documents) search::tally_facets(tally, document.facets);
-  return search::finish_facets(std::move(tally));
+SearchFacets summarize_facets(const std::vector<SearchDocument>& documents) {
+  FacetTally tally;
+  for (const SearchDocument& document : documents) tally_facets(tally, document.facets);
+  return finish_facets(std::move(tally));
 }
 
 Result<SearchIndex> read_search_index_file(const fs::path& index_path, const fs::path& vault) {
@@ -248,7 +248,7 @@ std::string encode_search_index(const std::vector<SearchDocument>& documents, st
 Status write_search_index_file(const fs::path& index_path, std::string_view bytes) {
   // A search may come before any listing has made the cache folder; it is
   // made as the note cache makes it.
-  if (Status made = vault_cache::ensure_cache_parent_dir(index_path); !made) {
+  if (Status made = vault::cache::ensure_cache_parent_dir(index_path); !made) {
     return fail("Failed to write the search index: " + made.error());
   }
   auto written = replace_file(index_path, bytes, created_through_umask(fs::perms(0644)));

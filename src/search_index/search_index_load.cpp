@@ -11,12 +11,12 @@
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "paths/name_case.hpp"
+#include "paths/path_text.hpp"
 #include "search_index/index_counters.hpp"
 #include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
 #include "text/unicode.hpp"
-#include "vault/entries/path_text.hpp"
 #include "vault/parsing/note_titles.hpp"
 #include "vault/scan/index_notes.hpp"
 
@@ -104,7 +104,7 @@ bool rebuild_document(const vault::IndexNoteFile& note, std::string path_text, s
   if (note.modified_ns != 0) modified = note.modified_ns / 1000000000ULL;
 
   SearchDocument document;
-  document.facets = search::build_search_document(*text, created, modified);
+  document.facets = build_search_document(*text, created, modified);
   document.title = text::unicode_lowercase(vault::title_of_note_text(*text, file_name_text(note.path)));
   std::string body = text::unicode_lowercase(*text);
   document.path = std::move(path_text);
@@ -151,7 +151,7 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   // the same instant as the file may have changed after it was read.
   // `Case.md` and `case.md` are two notes unless the vault folds case, so a
   // document is found again by its exact path there.
-  const bool folds_case = vault::folder_name_case(vault) == vault::NameCase::folded;
+  const bool folds_case = paths::folder_name_case(vault) == paths::NameCase::folded;
   std::unordered_map<std::string, std::size_t> reusable;
   std::optional<std::uint64_t> index_time;
   if (base && base->blob_in_memory) {
@@ -174,7 +174,7 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   blob.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected_blob, kBlobMemoryLimit)));
 
   for (const vault::IndexNoteFile& note : notes) {
-    std::string p = vault::path_text(note.path);
+    std::string p = paths::path_text(note.path);
     const std::string k = search_index_key(p);
     const SearchDocument* previous = nullptr;
     if (!changed.contains(k) && index_time) {
@@ -201,7 +201,7 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   } else {
     const std::string bytes = encode_search_index(documents, blob, hide_ignored);
     if (Status written = write_search_index_file(path, bytes); !written) {
-      log::warn(kLogTarget, "Search index unavailable for {}: {}", vault::path_text(vault), written.error());
+      log::warn(kLogTarget, "Search index unavailable for {}: {}", paths::path_text(vault), written.error());
       return base;
     }
     blob_offset = bytes.size() - blob.size();

@@ -1,10 +1,10 @@
 #pragma once
 // Every command body of this build, registered once.
 
-#include "shell/dispatcher/command_registry.hpp"
+#include "dispatch/command_registry.hpp"
 
 namespace brelto::shell {
 
-const CommandRegistry& app_commands();
+const dispatch::CommandRegistry& app_commands();
 
 }  // namespace brelto::shell

@@ -1,7 +1,7 @@
 #pragma once
 // Managed state owned by the application shell (besides the window frame,
-// which lives with window_state, and the bridge child, with
-// desktop_runtime).
+// which lives with window_state, the bridge child, with desktop_runtime, and
+// the asset scope's roots, with asset_scope).
 
 #include <chrono>
 #include <cstdint>
@@ -29,12 +29,6 @@ struct PendingMarkdownLaunch {
   static constexpr std::string_view state_name = "PendingMarkdownLaunch";
   std::vector<std::string> paths;
   bool page_ready = false;
-};
-
-// Folders whose files the asset scheme may serve.
-struct AllowedAssetScopeRoots {
-  static constexpr std::string_view state_name = "AllowedAssetScopeRoots";
-  std::vector<std::filesystem::path> roots;
 };
 
 // An update package downloaded and waiting to be installed at exit.

@@ -2,11 +2,11 @@
 
 #include "app_config/config_roots.hpp"
 #include "log/log.hpp"
+#include "logging/setup_logging.hpp"
+#include "platform/app_folders.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/desktop_runtime/named_thread.hpp"
 #include "shell/desktop_runtime/ws_bridge_startup.hpp"
-#include "shell/logging/setup_logging.hpp"
-#include "shell/process_records.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
 #include "shell/window_state/window_state_file.hpp"
 #include "vault_doctor/paths.hpp"
@@ -41,7 +41,7 @@ Status setup_hook(platform::AppHandle& app) {
   if (paths.app_data) app_config::register_app_config_root(*paths.app_data);
   if (paths.app_cache) {
     auto root = *paths.app_cache / "brelto";
-    if (root.is_absolute()) APP_CACHE_ROOT.set(root);
+    if (root.is_absolute()) platform::APP_CACHE_ROOT.set(root);
   }
   if (auto status = setup(app); !status) return status;
   // The font thread and the plugins folder watcher start here once their
@@ -65,7 +65,7 @@ Status setup(platform::AppHandle& app) {
   if (auto added = add_framework_plugin(app, "dialog"); !added) return added;
 
   if (app.paths().resource_dir) {
-    RESOURCE_DIR.set(*app.paths().resource_dir);
+    platform::RESOURCE_DIR.set(*app.paths().resource_dir);
   } else {
     log::warn("brelto_lib", "Resource directory unavailable; the MCP server lookup goes on with its other candidate paths: {}",
               "no resources folder beside the executable");

@@ -7,21 +7,22 @@
 #include <iostream>
 #include <optional>
 
+#include "asset_scope/allow_vault_asset_scope.hpp"
+#include "dispatch/invoke_handler.hpp"
 #include "platform/headless_host.hpp"
 #include "platform/process.hpp"
 #include "platform/process_info.hpp"
 #include "platform/test_knobs.hpp"
 #include "plugins/plugins_watcher_state.hpp"
 #include "shell/app_commands.hpp"
-#include "shell/app_context.hpp"
+#include "shell/app_configuration.hpp"
 #include "shell/app_state.hpp"
 #include "shell/desktop_runtime/run_events.hpp"
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
-#include "shell/dispatcher/invoke_handler.hpp"
 #include "shell/markdown_launch.hpp"
 #include "shell/setup.hpp"
-#include "shell/vault_instance.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
+#include "vault_lifecycle/vault_instance.hpp"
 #include "vault_watcher/vault_watcher_state.hpp"
 
 namespace brelto::shell {
@@ -88,14 +89,14 @@ int run() {
   platform::AppBuilder builder;
   builder.manage(StartupTimingState{std::chrono::steady_clock::now(), {}})
       .manage(PendingMarkdownLaunch{std::move(markdown), false})
-      .manage(AllowedAssetScopeRoots{})
+      .manage(asset_scope::AllowedAssetScopeRoots{})
       .manage(plugins::PluginsWatcherState{});
 
   builder.plugin({"notification", {}});
   // A process started for one vault runs beside any other copy; only an
   // ordinary launch is single-instance (forwarding a second launch to the
   // running process comes with the launch-forwarding service).
-  if (!vault_instance_launch_args()) builder.plugin({"single-instance", {}});
+  if (!vault_lifecycle::vault_instance_launch_args()) builder.plugin({"single-instance", {}});
   builder.plugin({"deep-link", {}});
 
   builder.manage(WsBridgeChild{})
@@ -107,7 +108,7 @@ int run() {
   // The window menu guard plug-in is added here once it is built.
 
   builder.invoke_handler([](platform::AppHandle& app, platform::CommandCall& call) {
-    return invoke_handler(app_commands(), app, call);
+    return dispatch::invoke_handler(app_commands(), app, call);
   });
   // The URI schemes `breltoplugin` (plugin files) and `vuvarerizi` (fonts)
   // are registered here as their handlers are built.

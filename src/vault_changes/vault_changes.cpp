@@ -50,7 +50,7 @@ void mark_vault_paths_changed(const fs::path& vault_root, const std::vector<fs::
   // The index first, as the watcher does: a search that starts between the
   // two marks refreshes anyway.
   search_index::mark_search_index_stale(vault_root, tidy);
-  vault_cache::mark_cache_paths_dirty(vault_root, tidy);
+  vault::cache::mark_cache_paths_dirty(vault_root, tidy);
 }
 
 void mark_vault_paths_changed(const fs::path& vault_root, const std::vector<std::string>& paths) {

@@ -11,14 +11,14 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
-#include "frontmatter/modified_stamp.hpp"
 #include "log/log.hpp"
+#include "note_file/modified_stamp.hpp"
 #include "note_file/tripwire.hpp"
 #include "paths/path_forms.hpp"
+#include "paths/path_text.hpp"
 #include "platform/durable_file.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
-#include "vault/entries/path_text.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
 #include "vault_doctor/durable.hpp"
@@ -37,7 +37,7 @@ constexpr int kRefusedNameAttempts = 1000;
 
 // The tests of an accepted write that make it worth an entry.
 
-std::string path_string(const std::filesystem::path& path) { return vault::path_to_text(path); }
+std::string path_string(const std::filesystem::path& path) { return paths::path_to_text(path); }
 
 std::optional<std::string> fingerprint_of(std::optional<std::string_view> bytes) {
   if (!bytes) return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<std::string> fingerprint_of(std::optional<std::string_view> bytes)
 
 std::uint64_t size_of(std::optional<std::string_view> bytes) { return bytes ? bytes->size() : 0; }
 
-bool worth_an_entry(const vault::TextRunMetrics& health, std::uint64_t old_size, std::uint64_t new_size) {
+bool worth_an_entry(const note_file::TextRunMetrics& health, std::uint64_t old_size, std::uint64_t new_size) {
   const auto growth = static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size);
   return is_pathological(health) || growth > kAuditGrowthLimit;
 }
@@ -54,7 +54,7 @@ bool worth_an_entry(const vault::TextRunMetrics& health, std::uint64_t old_size,
 // The fields every audit line carries, whatever its verdict.
 AuditEntry entry_for(const std::filesystem::path& note_path, std::string_view verdict, std::string_view origin,
                      std::optional<std::string_view> old_bytes, std::string_view new_text,
-                     const vault::TextRunMetrics& health) {
+                     const note_file::TextRunMetrics& health) {
   AuditEntry entry;
   entry.at = record_time_text(std::chrono::system_clock::now());
   entry.origin = origin;
@@ -77,10 +77,10 @@ int append_line(const std::filesystem::path& file, std::string_view line, bool& 
 
 }  // namespace
 
-bool is_tripwire_refusal(std::string_view error) { return error.starts_with(vault::kTripwireMarker); }
+bool is_tripwire_refusal(std::string_view error) { return error.starts_with(note_file::kTripwireMarker); }
 
 std::string refused_copy_stem(const std::filesystem::path& note_path) {
-  const auto name = vault::path_file_name(note_path);
+  const auto name = paths::path_file_name(note_path);
   if (!name) return "note";
   std::string_view stem = *name;
   if (const auto dot = stem.rfind('.'); dot != std::string_view::npos && dot != 0 && stem != "..") {
@@ -105,7 +105,7 @@ Status write_note_guarded(const std::optional<std::filesystem::path>& doctor_roo
                           std::string_view text, vault_watcher::SelfWriteRegistry& self_writes) {
   const auto old = platform::read_file(note_path);
   const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
-  auto saved = vault::save_note_stamped(note_path, text);
+  auto saved = note_file::save_note_stamped(note_path, text);
   // Whatever happens to the audit, the save's outcome stands.
   try {
     if (doctor_root && saved) {
@@ -124,7 +124,7 @@ std::optional<std::filesystem::path> audit_allowed_write(const std::filesystem::
                                                          const std::filesystem::path& note_path,
                                                          std::optional<std::string_view> old_bytes,
                                                          std::string_view new_text, std::string_view origin) {
-  const auto health = vault::measure_text_runs(new_text);
+  const auto health = note_file::measure_text_runs(new_text);
   if (!worth_an_entry(health, size_of(old_bytes), new_text.size())) return std::nullopt;
   AuditEntry entry = entry_for(note_path, kVerdictAllow, origin, old_bytes, new_text, health);
   entry.fingerprint_after = content_fingerprint_text(new_text);
@@ -136,7 +136,7 @@ std::optional<std::filesystem::path> audit_refused_write(const std::filesystem::
                                                          std::string_view new_text, std::string_view origin,
                                                          std::optional<std::string_view> old_bytes,
                                                          std::string_view refusal) {
-  const auto health = vault::measure_text_runs(new_text);
+  const auto health = note_file::measure_text_runs(new_text);
   auto copy = keep_refused_payload(doctor_root, note_path, new_text);
   AuditEntry entry = entry_for(note_path, kVerdictRefuse, origin, old_bytes, new_text, health);
   entry.detail = std::string(refusal);

@@ -9,10 +9,10 @@
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
+#include "paths/path_text.hpp"
 #include "platform/durable_file.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
-#include "vault/entries/path_text.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
 #include "vault_doctor/paths.hpp"
 
@@ -22,16 +22,16 @@ namespace {
 
 constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
 
-std::string path_string(const std::filesystem::path& path) { return vault::path_to_text(path); }
+std::string path_string(const std::filesystem::path& path) { return paths::path_to_text(path); }
 
 std::string read_failure(const std::filesystem::path& path, std::string_view cause) {
   return fmt::format("Failed to read {}: {}", path_string(path), cause);
 }
 
 bool is_day_file(const std::filesystem::path& path) {
-  const auto name = vault::path_file_name(path);
+  const auto name = paths::path_file_name(path);
   if (!name) return false;
-  const auto extension = vault::file_name_extension(*name);
+  const auto extension = paths::file_name_extension(*name);
   return extension && *extension == "jsonl";
 }
 

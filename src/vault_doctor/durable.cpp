@@ -14,7 +14,7 @@ namespace {
 
 std::string os_cause(const std::error_code& error) { return errno_text(error.value()); }
 
-std::string text(const std::filesystem::path& path) { return vault::path_to_text(path); }
+std::string text(const std::filesystem::path& path) { return paths::path_to_text(path); }
 
 Status create_parent(const std::filesystem::path& path) {
   const auto parent = path.parent_path();

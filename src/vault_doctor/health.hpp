@@ -16,7 +16,7 @@ struct NoteHealthSnapshot {
   std::uint64_t bytes = 0;  // of the file
   std::string fingerprint;  // of the raw bytes
   // Of the bytes read as UTF-8, each ill-formed sequence taken as U+FFFD.
-  vault::TextRunMetrics health;
+  note_file::TextRunMetrics health;
 };
 
 // "Failed to read {}: {}" when the file cannot be read.

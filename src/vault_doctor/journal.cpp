@@ -4,9 +4,9 @@
 
 #include "base/text.hpp"
 #include "log/log.hpp"
-#include "platform/durable_file.hpp"
 #include "paths/path_forms.hpp"
-#include "vault/entries/path_text.hpp"
+#include "paths/path_text.hpp"
+#include "platform/durable_file.hpp"
 #include "vault_doctor/durable.hpp"
 #include "vault_doctor/journal_records.hpp"
 #include "vault_doctor/paths.hpp"
@@ -22,7 +22,7 @@ Result<std::filesystem::path> journal_dir(const std::filesystem::path& doctor_ro
   auto folder = doctor_dir(doctor_root) / "journal";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(fmt::format("Failed to create journal dir {}: {}", vault::path_to_text(folder), ec.message()));
+  if (ec) return fail(fmt::format("Failed to create journal dir {}: {}", paths::path_to_text(folder), ec.message()));
   return folder;
 }
 
@@ -42,22 +42,22 @@ Result<std::vector<JournalFile>> read_repair_journal(const std::filesystem::path
   std::error_code ec;
   std::filesystem::directory_iterator listing(journal_folder, ec);
   if (ec) {
-    return fail(fmt::format("Failed to read journal dir {}: {}", vault::path_to_text(journal_folder), ec.message()));
+    return fail(fmt::format("Failed to read journal dir {}: {}", paths::path_to_text(journal_folder), ec.message()));
   }
   std::vector<JournalFile> planned;
   for (auto end = std::filesystem::directory_iterator(); listing != end; listing.increment(ec)) {
     const auto& file = listing->path();
     const auto name = file.filename();
-    const auto extension = vault::file_name_extension(name.native());
+    const auto extension = paths::file_name_extension(name.native());
     if (!extension || *extension != "json") continue;
     auto bytes = platform::read_file(file);
-    if (!bytes) return fail(fmt::format("Failed to read {}: {}", vault::path_to_text(file), bytes.error()));
+    if (!bytes) return fail(fmt::format("Failed to read {}: {}", paths::path_to_text(file), bytes.error()));
     if (!is_valid_utf8(*bytes)) {
-      return fail(fmt::format("Failed to read {}: {}", vault::path_to_text(file), "stream did not contain valid UTF-8"));
+      return fail(fmt::format("Failed to read {}: {}", paths::path_to_text(file), "stream did not contain valid UTF-8"));
     }
     auto entry = parse_journal_entry(*bytes);
     if (!entry) {
-      log::warn(kJournalTarget, "[doctor] unreadable journal entry {}: {}", vault::path_to_text(file), entry.error());
+      log::warn(kJournalTarget, "[doctor] unreadable journal entry {}: {}", paths::path_to_text(file), entry.error());
       continue;
     }
     if (entry->stage != JournalStage::Planned) continue;

@@ -60,8 +60,8 @@ Status check_doctor_root_outside_vault(const std::filesystem::path& doctor_root,
   const auto doctor = comparable_form(doctor_root);
   const auto vault = comparable_form(vault_root);
   if (!starts_with_components(doctor, vault)) return {};
-  return fail(fmt::format("refusing to keep doctor data ({}) inside the vault ({})", vault::path_to_text(doctor),
-                          vault::path_to_text(vault)));
+  return fail(fmt::format("refusing to keep doctor data ({}) inside the vault ({})", paths::path_to_text(doctor),
+                          paths::path_to_text(vault)));
 }
 
 }  // namespace brelto::vault_doctor

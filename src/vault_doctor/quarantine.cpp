@@ -54,7 +54,7 @@ Result<QuarantineManifest> quarantine_note(const std::filesystem::path& doctor_r
   const auto folder = quarantine_dir(doctor_root, fingerprint);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(fmt::format("Failed to create quarantine dir {}: {}", vault::path_to_text(folder), ec.message()));
+  if (ec) return fail(fmt::format("Failed to create quarantine dir {}: {}", paths::path_to_text(folder), ec.message()));
 
   // The copy is created exclusively: whoever creates it owns the stamp, so
   // two quarantines of the same content at the same moment never share one.
@@ -72,9 +72,9 @@ Result<QuarantineManifest> quarantine_note(const std::filesystem::path& doctor_r
   }
 
   QuarantineManifest manifest;
-  manifest.note_path = vault::path_to_text(note_path);
-  manifest.copy_path = vault::path_to_text(copy_path);
-  manifest.manifest_path = vault::path_to_text(manifest_path);
+  manifest.note_path = paths::path_to_text(note_path);
+  manifest.copy_path = paths::path_to_text(copy_path);
+  manifest.manifest_path = paths::path_to_text(manifest_path);
   manifest.bytes = original.size();
   manifest.fingerprint = fingerprint;
   manifest.detected = spans;

@@ -67,7 +67,7 @@ Entry new_journal_entry(const std::filesystem::path& note_path, const Quarantine
                         const DoctorClock& clock) {
   Entry entry;
   entry.id = random_uuid_v4();
-  entry.note_path = vault::path_to_text(note_path);
+  entry.note_path = paths::path_to_text(note_path);
   entry.copy_path = quarantine.copy_path;
   entry.original_bytes = original.size();
   entry.original_fingerprint = content_fingerprint_text(original);
@@ -85,10 +85,10 @@ Result<RepairOutcome> repair_note(const std::filesystem::path& doctor_root, cons
     return fail(outside.error());
   }
   auto original = platform::read_file(note_path);
-  if (!original) return fail(fmt::format("Failed to read {}: {}", vault::path_to_text(note_path), original.error()));
+  if (!original) return fail(fmt::format("Failed to read {}: {}", paths::path_to_text(note_path), original.error()));
   if (!is_valid_utf8(*original)) return ReportedOutcome{{}, "the file is not valid UTF-8"};
 
-  auto health = vault::measure_text_runs(*original);
+  auto health = note_file::measure_text_runs(*original);
   if (!is_pathological(health)) return HealthyNote{std::move(health)};
   auto plan = detect_runaway_spans(*original);
   if (!plan) return ReportedOutcome{std::move(health), "no character-preserving fix exists for this shape"};
@@ -124,7 +124,7 @@ Result<RepairOutcome> repair_note(const std::filesystem::path& doctor_root, cons
 
   entry.stage = JournalStage::Committed;
   if (auto committed = write_journal_entry(*journal, entry); !committed) return fail(committed.error());
-  log::info(kDoctorTarget, "[doctor] repaired {} ({})", vault::path_to_text(note_path), describe_repair_plan(entry.spans));
+  log::info(kDoctorTarget, "[doctor] repaired {} ({})", paths::path_to_text(note_path), describe_repair_plan(entry.spans));
   return RepairedOutcome{std::move(entry)};
 }
 

@@ -18,12 +18,12 @@
 namespace brelto::vault_doctor {
 
 struct HealthyNote {
-  vault::TextRunMetrics health;
+  note_file::TextRunMetrics health;
 };
 
 // Left unchanged; needs attention.
 struct ReportedOutcome {
-  vault::TextRunMetrics health;  // all zero for a file that is not UTF-8
+  note_file::TextRunMetrics health;  // all zero for a file that is not UTF-8
   std::string reason;
 };
 

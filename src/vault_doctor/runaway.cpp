@@ -23,7 +23,7 @@ bool is_escapable(char c) {
 
 }  // namespace
 
-bool is_pathological(const vault::TextRunMetrics& health) {
+bool is_pathological(const note_file::TextRunMetrics& health) {
   return health.runaway_escape_run >= kPathologicalEscapeRun || health.longest_run >= kPathologicalRepeatRun ||
          health.max_line_len >= kPathologicalLineLength;
 }
@@ -79,7 +79,7 @@ Status verify_repair_candidate(std::string_view original, std::string_view candi
   if (apply_repair_plan(original, plan) != candidate) {
     return fail("candidate is not exactly the declared transformation of the original");
   }
-  const auto health = vault::measure_text_runs(candidate);
+  const auto health = note_file::measure_text_runs(candidate);
   if (is_pathological(health)) {
     return fail(fmt::format("candidate is still pathological (longest_run={}, runaway_escape_run={}, max_line_len={})",
                             health.longest_run, health.runaway_escape_run, health.max_line_len));

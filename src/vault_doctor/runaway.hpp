@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kPathologicalEscapeRun = 512;
 inline constexpr std::uint64_t kPathologicalRepeatRun = 4096;
 inline constexpr std::uint64_t kPathologicalLineLength = 262144;
 
-bool is_pathological(const vault::TextRunMetrics& health);
+bool is_pathological(const note_file::TextRunMetrics& health);
 
 // The runaway escapes of `text` in text order: every run of 512 or more
 // backslashes directly followed by one of * [ ] _ ` ~ becomes one span that

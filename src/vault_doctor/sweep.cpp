@@ -6,7 +6,7 @@
 #include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
-#include "vault/entries/path_text.hpp"
+#include "paths/path_text.hpp"
 #include "vault_doctor/journal_records.hpp"
 #include "vault_doctor/repair.hpp"
 
@@ -74,7 +74,7 @@ std::vector<Listed> list_folder(const std::filesystem::path& folder) {
 
 bool is_markdown_name(const std::filesystem::path& path) {
   const auto name = path.filename();
-  const auto extension = vault::file_name_extension(name.native());
+  const auto extension = paths::file_name_extension(name.native());
   return extension && equals_ascii_case_insensitive(*extension, "md");
 }
 
@@ -120,7 +120,7 @@ DoctorReport scan_notes_for_repair(const std::filesystem::path& doctor_root, con
     if (!ec) report.bytes_read += size;
     ++report.scanned;
 
-    const std::string path = vault::path_to_text(note);
+    const std::string path = paths::path_to_text(note);
     auto outcome = repair_note(doctor_root, vault_root, note, clock);
     if (!outcome) {
       log::warn(kScanTarget, "[doctor] {} could not be inspected: {}", path, outcome.error());

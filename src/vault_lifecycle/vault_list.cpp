@@ -13,14 +13,14 @@
 #include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"
 #include "settings/workspace_colors.hpp"
-#include "shell/vault_instance.hpp"
 #include "text/utf8.hpp"
+#include "vault_lifecycle/vault_instance.hpp"
 
 namespace brelto::vault_lifecycle {
 namespace {
 
-using vault::normalize_user_path;
-using vault::strip_verbatim_prefix;
+using paths::normalize_user_path;
+using paths::strip_verbatim_prefix;
 
 void reduce_colors(VaultList& list) {
   for (auto& entry : list.vaults) {
@@ -42,17 +42,17 @@ Result<VaultList> parse_vault_list_file(const std::filesystem::path& path) {
 }
 
 VaultList strip_vault_list_prefixes(VaultList list) {
-  for (auto& entry : list.vaults) entry.path = strip_verbatim_prefix(entry.path);
-  if (list.active_vault) list.active_vault = strip_verbatim_prefix(*list.active_vault);
-  if (list.default_workspace_path) list.default_workspace_path = strip_verbatim_prefix(*list.default_workspace_path);
-  for (auto& hidden : list.hidden_defaults) hidden = strip_verbatim_prefix(hidden);
+  for (auto& entry : list.vaults) entry.path = paths::strip_verbatim_prefix(entry.path);
+  if (list.active_vault) list.active_vault = paths::strip_verbatim_prefix(*list.active_vault);
+  if (list.default_workspace_path) list.default_workspace_path = paths::strip_verbatim_prefix(*list.default_workspace_path);
+  for (auto& hidden : list.hidden_defaults) hidden = paths::strip_verbatim_prefix(hidden);
   return list;
 }
 
 std::string vault_list_file_text(const VaultList& list) { return json::write_pretty(list); }
 
 Result<VaultList> read_vault_list() {
-  auto instance = shell::vault_instance_launch_args();
+  auto instance = vault_instance_launch_args();
   return read_vault_list(instance ? std::optional<std::string>(instance->vault_path) : std::nullopt);
 }
 
@@ -61,10 +61,10 @@ Result<VaultList> read_vault_list(const std::optional<std::string>& instance_vau
   if (!path) return fail(path.error());
   auto list = parse_vault_list_file(*path);
   if (!list) return list;
-  for (auto& entry : list->vaults) entry.path = normalize_user_path(entry.path);
-  if (list->active_vault) list->active_vault = normalize_user_path(*list->active_vault);
-  if (list->default_workspace_path) list->default_workspace_path = normalize_user_path(*list->default_workspace_path);
-  for (auto& hidden : list->hidden_defaults) hidden = normalize_user_path(hidden);
+  for (auto& entry : list->vaults) entry.path = paths::normalize_user_path(entry.path);
+  if (list->active_vault) list->active_vault = paths::normalize_user_path(*list->active_vault);
+  if (list->default_workspace_path) list->default_workspace_path = paths::normalize_user_path(*list->default_workspace_path);
+  for (auto& hidden : list->hidden_defaults) hidden = paths::normalize_user_path(hidden);
   reduce_colors(*list);
   // The window's own vault is active whatever the file says; it is not
   // expanded, only stripped of a verbatim prefix below.
@@ -73,7 +73,7 @@ Result<VaultList> read_vault_list(const std::optional<std::string>& instance_vau
 }
 
 Status write_vault_list(VaultList list) {
-  return write_vault_list(std::move(list), shell::vault_instance_launch_args().has_value());
+  return write_vault_list(std::move(list), vault_instance_launch_args().has_value());
 }
 
 Status write_vault_list(VaultList list, bool per_vault_window) {

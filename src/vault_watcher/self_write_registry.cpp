@@ -26,7 +26,7 @@ bool to_parent_key(std::string& key) {
 }  // namespace
 
 std::string self_write_key(const std::filesystem::path& path) {
-  return text::unicode_lowercase(vault::normalize_path_key(vault::path_to_text(path)));
+  return text::unicode_lowercase(paths::normalize_path_key(paths::path_to_text(path)));
 }
 
 SelfWriteRegistry::SelfWriteRegistry(Clock clock) : clock_(std::move(clock)) {}

@@ -1,7 +1,7 @@
 // store_cached_doc and fetch_cached_doc through the command registry: the
 // vault and document checks, the replies, and the argument errors.
 
-#include "commands/doc_cache_commands.hpp"
+#include "commands/doc_cache/doc_cache_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "../settings/config_sandbox.hpp"
+#include "dispatch/command_registry.hpp"
 #include "doc_cache/doc_cache_file.hpp"
 #include "doc_cache_fixture.hpp"
 #include "json/record.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/run_command.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
@@ -60,7 +60,7 @@ class DocCacheCommandTest : public doc_cache::testing::DocCacheTest {
   fs::path vault_ = tmp_ / "vault";
   fs::path other_ = tmp_ / "other";
   fs::path outside_ = tmp_ / "outside";
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(DocCacheCommandTest, AStoredTextIsFetchedUnderEitherSpellingOfTheDocument) {

@@ -27,9 +27,9 @@
 #include <system_error>
 #include <vector>
 
-#include "frontmatter/modified_stamp.hpp"
 #include "json/value.hpp"
 #include "log/log.hpp"
+#include "note_file/modified_stamp.hpp"
 #include "note_file/note_write.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_store.hpp"
@@ -218,10 +218,10 @@ TEST_P(FullDisk, NoteSaveFailsInTheSystemsWordsAndKeepsTheOldNote) {
   const fs::path note = disk_ / "vault" / "note.md";
   Json report = run([&](const std::function<void()>& fill) {
     const std::string old_text = "---\ntitle: Old\n---\n# Old\n\nThe text that must survive.\n";
-    if (auto first = vault::save_note_checked(note, old_text); !first) throw std::runtime_error(first.error());
+    if (auto first = note_file::save_note_checked(note, old_text); !first) throw std::runtime_error(first.error());
     const std::string old_bytes = read_bytes(note);
     fill();
-    auto saved = vault::save_note_stamped(note, "---\ntitle: New\n---\n# New\n\n" + filler(kNewTextBytes));
+    auto saved = note_file::save_note_stamped(note, "---\ntitle: New\n---\n# New\n\n" + filler(kNewTextBytes));
     return Json{{"error", saved ? std::string() : saved.error()},
                 {"intact", read_bytes(note) == old_bytes},
                 {"names", names_in(note.parent_path())}};
@@ -271,18 +271,18 @@ TEST_P(FullDisk, CacheWriteLogsTheSystemsWordsAndKeepsTheOldCache) {
       e.modified_at = 1700000000 + i;
       return e;
     };
-    vault_cache::write_vault_cache(vault, {entry(0, "Old")}, {}, std::nullopt);
-    const fs::path file = vault_cache::vault_cache_path(vault);
+    vault::cache::write_vault_cache(vault, {entry(0, "Old")}, {}, std::nullopt);
+    const fs::path file = vault::cache::vault_cache_path(vault);
     const std::string old_bytes = read_bytes(file);
     if (old_bytes.empty()) throw std::runtime_error("the old cache was not written");
     fill();
     std::vector<vault::VaultEntry> many;
     for (std::size_t i = 0; i < 2000; ++i) many.push_back(entry(i, filler(160) + std::to_string(i)));
     test_support::ScopedLogCapture logs;
-    vault_cache::write_vault_cache(vault, std::move(many), {}, vault_cache::cache_fingerprint(old_bytes));
+    vault::cache::write_vault_cache(vault, std::move(many), {}, vault::cache::cache_fingerprint(old_bytes));
     Json warnings = Json::array();
     for (const auto& record : logs.records()) {
-      if (record.level == log::Level::Warn && record.target == vault_cache::cache_log_target) {
+      if (record.level == log::Level::Warn && record.target == vault::cache::cache_log_target) {
         warnings.push_back(record.message);
       }
     }

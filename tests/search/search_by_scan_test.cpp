@@ -62,8 +62,8 @@ TEST_F(SearchByScanTest, NoTermsAndNoCriteriaGiveOnlyFacets) {
   const auto hits = search_by_scan(query_of("  "), vault_.path(), 100, false);
   EXPECT_TRUE(hits.results.empty());
   // broken.md is not UTF-8: not counted.
-  EXPECT_EQ(hits.facets.tags, (std::vector<FacetCount>{{"work", 5}, {"home", 1}}));
-  EXPECT_EQ(hits.facets.statuses, (std::vector<FacetCount>{{"Done", 1}}));
+  EXPECT_EQ(hits.facets.tags, (std::vector<search_index::FacetCount>{{"work", 5}, {"home", 1}}));
+  EXPECT_EQ(hits.facets.statuses, (std::vector<search_index::FacetCount>{{"Done", 1}}));
   ASSERT_TRUE(hits.facets.modified);
   EXPECT_EQ(hits.facets.modified->min, 100u);
   EXPECT_EQ(hits.facets.modified->max, 1000000000u);
@@ -118,7 +118,7 @@ TEST(SearchByScanGit, HidesWhatGitIgnoresOnlyWhenAsked) {
   EXPECT_TRUE(hidden.facets.tags.empty());
   const auto shown = search_by_scan(query_of("garden"), repo.root(), 10, false);
   EXPECT_EQ(shown.results.size(), 2u);
-  EXPECT_EQ(shown.facets.tags, (std::vector<FacetCount>{{"secret", 1}}));
+  EXPECT_EQ(shown.facets.tags, (std::vector<search_index::FacetCount>{{"secret", 1}}));
 }
 
 // A search finds what the listing lists and the note commands open: no
@@ -148,7 +148,7 @@ TEST(SearchByScanMembership, OnlyNotesTheNoteCommandsCanOpenAreSearched) {
 TEST(SearchByScanEmpty, MissingVaultGivesNothing) {
   const auto hits = search_by_scan(query_of("garden"), "/nonexistent/brelto/vault", 10, true);
   EXPECT_TRUE(hits.results.empty());
-  EXPECT_EQ(hits.facets, SearchFacets{});
+  EXPECT_EQ(hits.facets, search_index::SearchFacets{});
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dispatch/command_registry.hpp"
 #include "search/search_vault_notes.hpp"
 #include "search_test_support.hpp"
 #include "settings/config_sandbox.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/bare_app.hpp"
 #include "support/git_repo.hpp"
 #include "vault_lifecycle/vault_list.hpp"
@@ -21,7 +21,7 @@ using testing::write_note;
 class SearchCommandTest : public ::testing::Test {
  protected:
   SearchCommandTest() {
-    commands::vault::register_search_commands(registry_);
+    commands::register_search_commands(registry_);
     // Only a registered vault is searched.
     vault_lifecycle::VaultList list;
     list.vaults = {{"Vault", vault_.string(), {}, {}, {}, {}}};
@@ -37,7 +37,7 @@ class SearchCommandTest : public ::testing::Test {
     call.name = "search_vault";
     call.payload = std::make_shared<const Json>(std::move(args));
     call.window_label = "main";
-    const shell::CallContext context{app, "search_vault", "main"};
+    const dispatch::CallContext context{app, "search_vault", "main"};
     auto prepared = (*preparer)(context, call);
     if (!prepared) return fail(std::move(prepared).error());
     return (*prepared)();
@@ -57,7 +57,7 @@ class SearchCommandTest : public ::testing::Test {
   settings::testing::ConfigSandbox sandbox_;
   testing::ScopedCacheDir cache_;
   std::filesystem::path vault_ = sandbox_.home() / "vault";
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 std::vector<std::string> keys_of(const Json& object) {

@@ -13,9 +13,9 @@ Result<SearchFilter> read_filter(std::string_view text) {
   return json::from_value<SearchFilter>(*value);
 }
 
-std::vector<FacetValue> facets(std::initializer_list<std::string_view> values) {
-  std::vector<FacetValue> out;
-  for (const auto value : values) out.push_back(*facet_value_of(value));
+std::vector<search_index::FacetValue> facets(std::initializer_list<std::string_view> values) {
+  std::vector<search_index::FacetValue> out;
+  for (const auto value : values) out.push_back(*search_index::facet_value_of(value));
   return out;
 }
 
@@ -66,16 +66,16 @@ TEST(SearchFilterReading, WrongTypesFailWithTheReaderMessage) {
 }
 
 TEST(SearchFilterMatching, Table) {
-  DocFacets work_garden;
+  search_index::DocFacets work_garden;
   work_garden.tags = facets({"Work", "garden"});
-  DocFacets untagged;
-  DocFacets done;
-  done.status = facet_value_of("Done");
-  DocFacets work_by_bob;
+  search_index::DocFacets untagged;
+  search_index::DocFacets done;
+  done.status = search_index::facet_value_of("Done");
+  search_index::DocFacets work_by_bob;
   work_by_bob.tags = facets({"work"});
   work_by_bob.authors = facets({"Bob"});
   auto created = [](std::optional<std::uint64_t> c, std::optional<std::uint64_t> m = std::nullopt) {
-    DocFacets d;
+    search_index::DocFacets d;
     d.created = c;
     d.modified = m;
     return d;
@@ -111,7 +111,7 @@ TEST(SearchFilterMatching, Table) {
   struct Case {
     const char* name;
     const SearchFilter& filter;
-    DocFacets document;
+    search_index::DocFacets document;
     bool passes;
   } cases[] = {
       {"no criteria, no facets", no_criteria, untagged, true},
@@ -143,7 +143,7 @@ TEST(SearchFilterMatching, Table) {
 TEST(SearchFilterMatching, DatesCompareAsSignedValues) {
   SearchFilter filter;
   filter.created_from = -10;
-  DocFacets document;
+  search_index::DocFacets document;
   document.created = 0;
   EXPECT_TRUE(search_filter_matches(filter, document));
 }
@@ -153,7 +153,7 @@ TEST(SearchFilterMatching, ListTest) {
   EXPECT_TRUE(filter_list_matches({}, facets({"x"})));
   EXPECT_FALSE(filter_list_matches({"x"}, {}));
   EXPECT_TRUE(filter_list_matches({"nope", "\xCE\xA3\xCE\x91\xCE\xA3"}, facets({"\xCF\x83\xCE\xB1\xCF\x82"})));
-  EXPECT_TRUE(filter_list_matches({"  "}, {FacetValue{"", ""}}));
+  EXPECT_TRUE(filter_list_matches({"  "}, {search_index::FacetValue{"", ""}}));
 }
 
 TEST(SearchFilterCriteria, AnyListOrBound) {

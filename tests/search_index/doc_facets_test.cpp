@@ -2,58 +2,58 @@
 
 #include <string>
 
-#include "search/doc_facets.hpp"
+#include "search_index/doc_facets.hpp"
 
 namespace brelto::search {
 namespace {
 
-FacetValue fv(std::string value, std::string key) { return FacetValue{std::move(value), std::move(key)}; }
+search_index::FacetValue fv(std::string value, std::string key) { return search_index::FacetValue{std::move(value), std::move(key)}; }
 
 TEST(FacetValueOf, TrimsUnicodeWhiteSpaceAndLowerCasesFully) {
-  EXPECT_EQ(facet_value_of("\u3000 Work\u00a0\t"), fv("Work", "work"));
+  EXPECT_EQ(search_index::facet_value_of("\u3000 Work\u00a0\t"), fv("Work", "work"));
   // Full mapping: İ becomes i + combining dot; a final capital sigma
   // becomes a final sigma.
-  EXPECT_EQ(facet_value_of("İSTANBUL")->key, "i\u0307stanbul");
-  EXPECT_EQ(facet_value_of("ΟΔΟΣ")->key, "οδος");
-  EXPECT_EQ(facet_value_of(" \u2003\n"), std::nullopt);
-  EXPECT_EQ(facet_value_of(""), std::nullopt);
+  EXPECT_EQ(search_index::facet_value_of("İSTANBUL")->key, "i\u0307stanbul");
+  EXPECT_EQ(search_index::facet_value_of("ΟΔΟΣ")->key, "οδος");
+  EXPECT_EQ(search_index::facet_value_of(" \u2003\n"), std::nullopt);
+  EXPECT_EQ(search_index::facet_value_of(""), std::nullopt);
 }
 
 TEST(BuildSearchDocument, NoteWithoutFrontmatterTakesTheFallbackDates) {
-  const DocFacets facets = build_search_document("# Title\n\nbody text\n", 100, 200);
+  const search_index::DocFacets facets = search_index::build_search_document("# Title\n\nbody text\n", 100, 200);
   EXPECT_TRUE(facets.tags.empty());
   EXPECT_TRUE(facets.authors.empty());
   EXPECT_EQ(facets.status, std::nullopt);
   EXPECT_EQ(facets.created, 100u);
   EXPECT_EQ(facets.modified, 200u);
 
-  const DocFacets bare = build_search_document("# Title\n", std::nullopt, std::nullopt);
+  const search_index::DocFacets bare = search_index::build_search_document("# Title\n", std::nullopt, std::nullopt);
   EXPECT_EQ(bare.created, std::nullopt);
   EXPECT_EQ(bare.modified, std::nullopt);
-  EXPECT_EQ(doc_facets_to_json(bare), R"({"tags":[],"status":null,"authors":[],"created":null,"modified":null})");
+  EXPECT_EQ(search_index::doc_facets_to_json(bare), R"({"tags":[],"status":null,"authors":[],"created":null,"modified":null})");
 }
 
 TEST(BuildSearchDocument, FrontmatterDatesWinOverFileTimes) {
-  const DocFacets facets = build_search_document(
+  const search_index::DocFacets facets = search_index::build_search_document(
       "---\n_date: \"2024-01-02T03:04:05Z\"\n_modified: \"2024-01-02T03:04:06Z\"\n---\nbody\n", 100, 200);
   EXPECT_EQ(facets.created, 1704164645u);
   EXPECT_EQ(facets.modified, 1704164646u);
 
   // Only one of them given: the other falls back.
-  const DocFacets half = build_search_document("---\n_date: \"2024-01-02T03:04:05Z\"\n---\n", 100, 200);
+  const search_index::DocFacets half = search_index::build_search_document("---\n_date: \"2024-01-02T03:04:05Z\"\n---\n", 100, 200);
   EXPECT_EQ(half.created, 1704164645u);
   EXPECT_EQ(half.modified, 200u);
 }
 
 TEST(BuildSearchDocument, TagsKeepNoteOrderAndDropCaseDuplicates) {
-  const DocFacets facets = build_search_document("---\ntags: [\" #Work \", Home, work, \"\", Ünï]\n---\n", {}, {});
-  EXPECT_EQ(facets.tags, (std::vector<FacetValue>{fv("Work", "work"), fv("Home", "home"), fv("Ünï", "ünï")}));
+  const search_index::DocFacets facets = search_index::build_search_document("---\ntags: [\" #Work \", Home, work, \"\", Ünï]\n---\n", {}, {});
+  EXPECT_EQ(facets.tags, (std::vector<search_index::FacetValue>{fv("Work", "work"), fv("Home", "home"), fv("Ünï", "ünï")}));
 }
 
 TEST(BuildSearchDocument, StatusTakesTheTextOrTheFirstListItem) {
   struct Case {
     const char* frontmatter;
-    std::optional<FacetValue> status;
+    std::optional<search_index::FacetValue> status;
   };
   const Case cases[] = {
       {"status: Doing", fv("Doing", "doing")},
@@ -64,46 +64,46 @@ TEST(BuildSearchDocument, StatusTakesTheTextOrTheFirstListItem) {
   };
   for (const Case& c : cases) {
     const std::string text = std::string("---\n") + c.frontmatter + "\n---\nbody\n";
-    EXPECT_EQ(build_search_document(text, {}, {}).status, c.status) << c.frontmatter;
+    EXPECT_EQ(search_index::build_search_document(text, {}, {}).status, c.status) << c.frontmatter;
   }
 }
 
 TEST(BuildSearchDocument, AuthorsComeFromAuthorKeysInByteOrderFirstSpellingWins) {
-  const DocFacets facets = build_search_document("---\nauthor: [ann, Bob, 3]\nAuthor: Ann\n---\n", {}, {});
-  EXPECT_EQ(facets.authors, (std::vector<FacetValue>{fv("Ann", "ann"), fv("Bob", "bob")}));
+  const search_index::DocFacets facets = search_index::build_search_document("---\nauthor: [ann, Bob, 3]\nAuthor: Ann\n---\n", {}, {});
+  EXPECT_EQ(facets.authors, (std::vector<search_index::FacetValue>{fv("Ann", "ann"), fv("Bob", "bob")}));
 
-  const DocFacets padded = build_search_document("---\n\" AUTHOR \": [\"  Zoë \", \"\"]\n---\n", {}, {});
-  EXPECT_EQ(padded.authors, (std::vector<FacetValue>{fv("Zoë", "zoë")}));
+  const search_index::DocFacets padded = search_index::build_search_document("---\n\" AUTHOR \": [\"  Zoë \", \"\"]\n---\n", {}, {});
+  EXPECT_EQ(padded.authors, (std::vector<search_index::FacetValue>{fv("Zoë", "zoë")}));
 
-  const DocFacets plural = build_search_document("---\nauthors: [Ann]\nwriter: Bob\n---\n", {}, {});
+  const search_index::DocFacets plural = search_index::build_search_document("---\nauthors: [Ann]\nwriter: Bob\n---\n", {}, {});
   EXPECT_TRUE(plural.authors.empty());
 }
 
 TEST(DocFacetsJson, WritesCompactlyInFieldOrderWithEscapes) {
-  DocFacets facets;
+  search_index::DocFacets facets;
   facets.tags = {fv("Wörk \"q\"", "wörk \"q\""), fv("a\\b\n", "a\\b\n")};
   facets.status = fv("Done", "done");
   facets.authors = {fv("Ann", "ann")};
   facets.created = 0;
   facets.modified = 18446744073709551615ULL;
-  const std::string text = doc_facets_to_json(facets);
+  const std::string text = search_index::doc_facets_to_json(facets);
   EXPECT_EQ(text,
             R"({"tags":[{"value":"Wörk \"q\"","key":"wörk \"q\""},{"value":"a\\b\n","key":"a\\b\n"}],)"
             R"("status":{"value":"Done","key":"done"},"authors":[{"value":"Ann","key":"ann"}],)"
             R"("created":0,"modified":18446744073709551615})");
-  EXPECT_EQ(doc_facets_from_json(text), facets);
+  EXPECT_EQ(search_index::doc_facets_from_json(text), facets);
 }
 
 TEST(DocFacetsJson, ReaderTakesAnyKeyOrderSkipsUnknownKeysAndDefaultsAbsentFields) {
-  auto read = doc_facets_from_json(
+  auto read = search_index::doc_facets_from_json(
       R"({"modified":5,"extra":{"deep":[1,2]},"status":null,"authors":[{"key":"b","value":"B","x":1}]})");
   ASSERT_TRUE(read) << read.error();
-  DocFacets expected;
+  search_index::DocFacets expected;
   expected.modified = 5;
   expected.authors = {fv("B", "b")};
   EXPECT_EQ(*read, expected);
 
-  EXPECT_EQ(doc_facets_from_json("{}"), DocFacets{});
+  EXPECT_EQ(search_index::doc_facets_from_json("{}"), search_index::DocFacets{});
 }
 
 TEST(DocFacetsJson, ReaderRefusals) {
@@ -124,7 +124,7 @@ TEST(DocFacetsJson, ReaderRefusals) {
       {R"([])", "invalid length"},
   };
   for (const Case& c : cases) {
-    auto read = doc_facets_from_json(c.text);
+    auto read = search_index::doc_facets_from_json(c.text);
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error().rfind(c.message_start, 0), 0u) << c.text << " -> " << read.error();
   }

@@ -65,7 +65,7 @@ TEST(EncodeSearchIndex, ExactBytes) {
   a.modified_ns = 0x0102030405060708ULL;
   a.size = 9;
   SearchDocument b = document("/v/é.md", "t", 5, 2);
-  b.facets.tags = {search::FacetValue{"X", "x"}};
+  b.facets.tags = {FacetValue{"X", "x"}};
   b.facets.created = 7;
   const std::string blob = "hello" "é";
   const std::string bytes = encode_search_index({a, b}, blob, true);
@@ -94,12 +94,12 @@ TEST(EncodeSearchIndex, ExactBytes) {
 TEST(ReadSearchIndexFile, RoundTripsDocumentsAndSummarisesFacets) {
   TempFolder temp;
   SearchDocument a = document("/v/a.md", "alpha", 0, 3);
-  a.facets.tags = {search::FacetValue{"Work", "work"}};
+  a.facets.tags = {FacetValue{"Work", "work"}};
   a.facets.modified = 50;
   a.modified_ns = 123;
   a.size = 3;
   SearchDocument b = document("/v/b.md", "beta", 3, 0);
-  b.facets.tags = {search::FacetValue{"work", "work"}};
+  b.facets.tags = {FacetValue{"work", "work"}};
   const std::vector<SearchDocument> docs{a, b};
   const fs::path file = temp / "x-search.idx";
   ASSERT_TRUE(write_search_index_file(file, file_bytes(docs, "abc", true)));
@@ -113,8 +113,8 @@ TEST(ReadSearchIndexFile, RoundTripsDocumentsAndSummarisesFacets) {
   EXPECT_EQ(read->vault_path, fs::path("/v"));
   EXPECT_EQ(read->index_path, file);
   EXPECT_EQ(read->blob_offset, fs::file_size(file) - 3);
-  EXPECT_EQ(read->facets.tags, (std::vector<search::FacetCount>{{"Work", 2}}));
-  EXPECT_EQ(read->facets.modified, (search::FacetRange{50, 50}));
+  EXPECT_EQ(read->facets.tags, (std::vector<FacetCount>{{"Work", 2}}));
+  EXPECT_EQ(read->facets.modified, (FacetRange{50, 50}));
 
   // Any non-zero hide byte reads as set.
   std::string bytes = file_bytes(docs, "abc", false);
@@ -135,7 +135,7 @@ TEST(ReadSearchIndexFile, FacetsThatDoNotParseReadAsEmpty) {
   write_text_file(temp / "f", bytes);
   auto read = read_search_index_file(temp / "f", "/v");
   ASSERT_TRUE(read) << read.error();
-  EXPECT_EQ(read->documents[0].facets, search::DocFacets{});
+  EXPECT_EQ(read->documents[0].facets, DocFacets{});
   EXPECT_EQ(read->documents[0].title, "alpha");
 }
 

@@ -39,7 +39,7 @@ class SearchIndexLoad : public ::testing::Test {
   }
 
   std::shared_ptr<const SearchIndex> load(bool hide = false) {
-    return load_search_index(vault_cache::cache_root_dir(), vault_, hide);
+    return load_search_index(vault::cache::cache_root_dir(), vault_, hide);
   }
   fs::path index_file() const { return search_index_path(cache_.path(), vault_); }
   void mark(std::vector<fs::path> changed = {}) { mark_search_index_stale(vault_, changed); }
@@ -106,8 +106,8 @@ TEST_F(SearchIndexLoad, BuildsDocumentsFromTheNotes) {
   EXPECT_EQ(body(*index, "οδος title"),
             "---\ntags: [work]\nstatus: doing\nauthor: ann\n_date: \"2024-01-02t03:04:05z\"\n---\n# οδος title\nbody σας\n");
   EXPECT_EQ(body(*index, "two"), "plain text i\u0307\n");
-  EXPECT_EQ(index->facets.tags, (std::vector<search::FacetCount>{{"Work", 1}}));
-  EXPECT_EQ(index->facets.authors, (std::vector<search::FacetCount>{{"Ann", 1}}));
+  EXPECT_EQ(index->facets.tags, (std::vector<FacetCount>{{"Work", 1}}));
+  EXPECT_EQ(index->facets.authors, (std::vector<FacetCount>{{"Ann", 1}}));
 
   // What was written reads back as the same index.
   auto reread = read_search_index_file(index_file(), vault_);
@@ -385,7 +385,7 @@ TEST_F(SearchIndexLoad, TheFirstWriteMakesTheCacheFolder) {
   EXPECT_TRUE(fs::is_regular_file(search_index_path(root, vault_)));
   // The same mode as the note cache's folder.
   const fs::path note_cache_folder = cache_.path() / "note-cache";
-  ASSERT_TRUE(vault_cache::ensure_cache_parent_dir(note_cache_folder / "x.json"));
+  ASSERT_TRUE(vault::cache::ensure_cache_parent_dir(note_cache_folder / "x.json"));
   EXPECT_EQ(fs::status(root).permissions(), fs::status(note_cache_folder).permissions());
 
   forget_in_memory_index(vault_);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/vault_instance.hpp"
+#include "vault_lifecycle/vault_instance.hpp"
 
 namespace brelto::settings {
 namespace {
@@ -47,7 +47,7 @@ TEST(WorkspaceColors, ColourOfAPerVaultWindow) {
       {{"brelto", "--brelto-vault-instance", ""}, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto args = shell::vault_instance_args_from(c.args);
+    auto args = vault_lifecycle::vault_instance_args_from(c.args);
     ASSERT_EQ(args.has_value(), c.vault.has_value()) << c.args.size();
     if (!args) continue;
     EXPECT_EQ(args->vault_path, *c.vault);

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "shell/vault_instance.hpp"
 #include "support/temp_folder.hpp"
+#include "vault_lifecycle/vault_instance.hpp"
 
 namespace brelto::shell {
 namespace {
@@ -64,7 +64,7 @@ TEST(VaultInstanceArgs, FirstFlagWithAPathDecides) {
       {{"brelto", "--Brelto-Vault-Instance", "/v"}, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto args = vault_instance_args_from(c.args);
+    auto args = vault_lifecycle::vault_instance_args_from(c.args);
     EXPECT_EQ(args ? std::optional(args->vault_path) : std::nullopt, c.vault);
   }
 }

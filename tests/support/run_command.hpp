@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/bare_app.hpp"
 
 namespace brelto::test_support {
 
-inline Result<std::string> run_command(const shell::CommandRegistry& registry, std::string_view name,
+inline Result<std::string> run_command(const dispatch::CommandRegistry& registry, std::string_view name,
                                        json::Value args) {
   const auto* preparer = registry.find(name);
   if (preparer == nullptr) return fail("no body for " + std::string(name));
@@ -24,7 +24,7 @@ inline Result<std::string> run_command(const shell::CommandRegistry& registry, s
   call.name = std::string(name);
   call.payload = std::make_shared<const json::Value>(std::move(args));
   call.window_label = "main";
-  auto prepared = (*preparer)(shell::CallContext{app, name, "main"}, call);
+  auto prepared = (*preparer)(dispatch::CallContext{app, name, "main"}, call);
   if (!prepared) return fail(std::move(prepared).error());
   return (*prepared)();
 }

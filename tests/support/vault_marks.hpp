@@ -17,7 +17,7 @@ namespace brelto::test_support {
 struct VaultMarks {
   bool index_stale = false;
   std::unordered_set<std::string> index_keys;
-  vault_cache::DirtyKeys cache_keys;
+  vault::cache::DirtyKeys cache_keys;
   bool operator==(const VaultMarks&) const = default;
 };
 
@@ -26,14 +26,14 @@ inline VaultMarks take_vault_marks(const std::filesystem::path& vault) {
   VaultMarks marks;
   marks.index_stale = slot->take_stale();
   marks.index_keys = slot->take_changed();
-  marks.cache_keys = vault_cache::take_dirty_cache_paths(vault);
+  marks.cache_keys = vault::cache::take_dirty_cache_paths(vault);
   return marks;
 }
 
 // The marks left when `paths` changed: the slot stale (when there are any)
 // with their keys, and the registry holding `cache_keys`.
 inline VaultMarks expected_marks(const std::vector<std::filesystem::path>& paths,
-                                 const vault_cache::DirtyKeys& cache_keys) {
+                                 const vault::cache::DirtyKeys& cache_keys) {
   VaultMarks marks;
   marks.index_stale = !paths.empty();
   for (const auto& path : paths) marks.index_keys.insert(search_index::search_index_key_of(path));

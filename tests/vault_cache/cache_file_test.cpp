@@ -12,7 +12,7 @@
 #include "vault/cache/cache_write.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -199,4 +199,4 @@ TEST(VaultCacheIsStale, VersionAndRecordedVaultPath) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

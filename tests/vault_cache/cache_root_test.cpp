@@ -41,7 +41,7 @@
 #include "vault/cache/cache_root.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,4 +143,4 @@ TEST(VaultCachePath, NoLeadingZerosAndARelativeRootForAnEmptyVariable) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

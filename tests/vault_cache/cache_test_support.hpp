@@ -18,12 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "log/log.hpp"
-#include "vault/entries/vault_entry.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
+#include "vault/entries/vault_entry.hpp"
 
-namespace brelto::vault_cache::testing {
+namespace brelto::vault::cache::testing {
 
 namespace fs = std::filesystem;
 
@@ -96,4 +96,4 @@ class CacheSandbox {
   ScopedEnvVar cache_env_;
 };
 
-}  // namespace brelto::vault_cache::testing
+}  // namespace brelto::vault::cache::testing

@@ -13,7 +13,7 @@
 #include "vault/cache/vault_cache_path.hpp"
 #include "vault/cache/write_lock.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,4 +175,4 @@ TEST_F(CacheWrite, TextThatIsNotUtf8NeverReplacesAReadableFile) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

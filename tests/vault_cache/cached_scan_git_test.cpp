@@ -12,11 +12,11 @@
 #include "git/git_vault_location.hpp"
 #include "support/git_repo.hpp"
 #include "vault/cache/cached_scan.hpp"
+#include "vault/cache/changed_note_read.hpp"
 #include "vault/cache/dirty_paths.hpp"
 #include "vault/cache/git_changes.hpp"
-#include "vault/cache/note_reads.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,7 +113,7 @@ TEST_F(GitScan, StagedRenameCountsByItsNewPath) {
   ASSERT_TRUE(location && *location);
   // The old path is in the table too: only the new one may be reported.
   // other.txt is modified but no note, so the table does not hold it.
-  EXPECT_EQ(parse_git_status_keys(output, **location, table_of({"new.md", "old.md"}), vault::NameCase::exact),
+  EXPECT_EQ(parse_git_status_keys(output, **location, table_of({"new.md", "old.md"}), paths::NameCase::exact),
             std::set<std::string>{"new.md"});
 }
 
@@ -124,16 +124,16 @@ TEST(GitStatusKeys, PrefixRenamesCopiesAndShortFields) {
                                           " M sub/vault/Dir/Upper.MD", " M sub/vault/untracked.md"});
   const NoteStampTable table =
       table_of({"a.md", "b.md", "new.md", "old.md", "copy.md", "a2.md", "dir/upper.md", "untracked.md"});
-  EXPECT_EQ(parse_git_status_keys(output, location, table, vault::NameCase::folded),
+  EXPECT_EQ(parse_git_status_keys(output, location, table, paths::NameCase::folded),
             (std::set<std::string>{"a.md", "copy.md", "dir/upper.md", "new.md", "untracked.md"}));
   // Where the vault tells letter case apart, the keys keep it.
   EXPECT_EQ(parse_git_status_keys(output, location, table_of({"a.md", "dir/upper.md", "Dir/Upper.MD"}),
-                                  vault::NameCase::exact),
+                                  paths::NameCase::exact),
             (std::set<std::string>{"Dir/Upper.MD", "a.md"}));
 
   git::GitVaultLocation top{"/r", "/r", ""};
   EXPECT_EQ(parse_git_status_keys(nul_joined({" M other/b.md"}), top, table_of({"other/b.md"}),
-                                  vault::NameCase::folded),
+                                  paths::NameCase::folded),
             std::set<std::string>{"other/b.md"});
 }
 
@@ -156,4 +156,4 @@ TEST_F(GitScan, WithoutGitTheStampsAndMarksStillWork) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

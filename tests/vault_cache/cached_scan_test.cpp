@@ -15,12 +15,12 @@
 #include "vault/cache/cache_read.hpp"
 #include "vault/cache/cache_snapshot.hpp"
 #include "vault/cache/cached_scan.hpp"
+#include "vault/cache/changed_note_read.hpp"
 #include "vault/cache/dirty_paths.hpp"
-#include "vault/cache/note_reads.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 #include "vault/entries/file_entry.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -258,7 +258,7 @@ TEST(CachedScanFoldedCase, PathsDifferingOnlyInCaseAreOneNote) {
   CacheSandbox sandbox;
   write_note(sandbox.vault() / "Twin.md", "# Twin\n", 1700000010);
   fs::create_hard_link(sandbox.vault() / "Twin.md", sandbox.vault() / "tWIN.MD");
-  ASSERT_EQ(vault::folder_name_case(sandbox.vault()), vault::NameCase::folded);
+  ASSERT_EQ(paths::folder_name_case(sandbox.vault()), paths::NameCase::folded);
   auto full = scan_vault_with_cache(sandbox.vault());
   ASSERT_TRUE(full) << full.error();
   // One entry, under whichever of the two names the walk met first.
@@ -445,4 +445,4 @@ TEST_F(CachedScan, ConcurrentScansAgreeAndLeaveAValidCache) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -8,7 +8,7 @@
 
 #include "vault/cache/dirty_paths.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 using Paths = std::vector<std::filesystem::path>;
@@ -68,4 +68,4 @@ TEST(DirtyPaths, ConcurrentMarksAreAllKept) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

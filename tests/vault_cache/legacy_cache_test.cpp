@@ -10,7 +10,7 @@
 #include "vault/cache/legacy_cache.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,4 +80,4 @@ TEST_F(LegacyCache, UntrackedInGit) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

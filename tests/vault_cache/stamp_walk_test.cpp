@@ -13,7 +13,7 @@
 #include "paths/name_case.hpp"
 #include "vault/cache/stamp_walk.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,7 +52,7 @@ class StampWalk : public ::testing::Test {
 TEST_F(StampWalk, KeysAreLowerCasedWhereTheVaultFoldsCaseAndRelativePathsKeepTheirCase) {
   write_note(vault() / "Notes" / "Idea.md", "12345");
   write_note(vault() / "notes" / "other.md", "1");
-  auto folded = walk_vault_stamps(vault(), vault::NameCase::folded);
+  auto folded = walk_vault_stamps(vault(), paths::NameCase::folded);
   ASSERT_TRUE(folded) << folded.error();
   const NoteStampTable& table = *folded;
   EXPECT_EQ(keys_of(table), (std::vector<std::string>{"notes/idea.md", "notes/other.md"}));
@@ -66,7 +66,7 @@ TEST_F(StampWalk, KeysKeepLetterCaseWhereTheVaultTellsItApart) {
   write_note(vault() / "Notes" / "Idea.md", "12345");
   write_note(vault() / "notes" / "idea.md", "1");
   write_note(vault() / "notes" / "IDEA.md", "12");
-  ASSERT_EQ(vault::folder_name_case(vault()), vault::NameCase::exact);
+  ASSERT_EQ(paths::folder_name_case(vault()), paths::NameCase::exact);
   const NoteStampTable table = walk();
   EXPECT_EQ(keys_of(table), (std::vector<std::string>{"Notes/Idea.md", "notes/IDEA.md", "notes/idea.md"}));
   EXPECT_EQ(relatives_of(table), keys_of(table));
@@ -153,7 +153,7 @@ TEST_F(StampWalk, EqualKeysKeepTheFileMetLater) {
   write_note(vault() / "same.md", "three");
   std::string later;
   for (const auto& item : fs::directory_iterator(vault())) later = item.path().filename().string();
-  auto folded = walk_vault_stamps(vault(), vault::NameCase::folded);
+  auto folded = walk_vault_stamps(vault(), paths::NameCase::folded);
   ASSERT_TRUE(folded) << folded.error();
   const NoteStampTable& table = *folded;
   ASSERT_EQ(keys_of(table), std::vector<std::string>{"same.md"});
@@ -222,4 +222,4 @@ TEST_F(StampWalk, NamesThatAreNotUtf8AreLeftOutWithAWarning) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

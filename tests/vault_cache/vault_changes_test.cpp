@@ -29,7 +29,7 @@ TEST(VaultChanges, MarksBothCachesWithThePathsTidiedBelowTheRoot) {
     fs::path vault;
     Paths given;
     Paths walked;  // the same notes as a walk of `vault` names them
-    vault_cache::DirtyKeys cache_keys;
+    vault::cache::DirtyKeys cache_keys;
   };
   const std::vector<Case> cases = {
       {"/vc/plain", {"/vc/plain/Sub/../Sub/Note.md", "/vc/plain/./b.md"},
@@ -75,26 +75,26 @@ TEST(VaultChanges, AMovedFolderMarksBothFoldersAndEveryFileNowBelowIt) {
 // A note edited without a change of size or time, as a frontmatter edit in
 // the same instant can leave it: only the mark tells the caches.
 TEST(VaultChanges, AfterTheMarkBothCachesHoldWhatIsOnDisk) {
-  vault_cache::testing::CacheSandbox sandbox;
+  vault::cache::testing::CacheSandbox sandbox;
   const fs::path vault = sandbox.vault();
   const fs::path note = vault / "Sub" / "n.md";
-  vault_cache::testing::write_note(note, "# Alpha\n\nfirst\n", 1700000000);
-  vault_cache::testing::write_note(vault / "gone.md", "# Gone\n", 1700000000);
+  vault::cache::testing::write_note(note, "# Alpha\n\nfirst\n", 1700000000);
+  vault::cache::testing::write_note(vault / "gone.md", "# Gone\n", 1700000000);
 
-  auto listed = vault_cache::scan_vault_with_cache(vault);
+  auto listed = vault::cache::scan_vault_with_cache(vault);
   ASSERT_TRUE(listed) << listed.error();
-  auto index = search_index::load_search_index(vault_cache::cache_root_dir(), vault, false);
+  auto index = search_index::load_search_index(vault::cache::cache_root_dir(), vault, false);
   ASSERT_NE(index, nullptr);
   ASSERT_EQ(index->documents.size(), 2u);
 
-  vault_cache::testing::write_note(note, "# Gamma\n\nfirst\n", 1700000000);
+  vault::cache::testing::write_note(note, "# Gamma\n\nfirst\n", 1700000000);
   fs::remove(vault / "gone.md");
   mark_vault_paths_changed(vault, Paths{vault / "Sub/../Sub/n.md", vault / "gone.md"});
 
-  listed = vault_cache::scan_vault_with_cache(vault);
+  listed = vault::cache::scan_vault_with_cache(vault);
   ASSERT_TRUE(listed) << listed.error();
-  EXPECT_EQ(vault_cache::testing::titles(*listed), std::vector<std::string>{"Gamma"});
-  index = search_index::load_search_index(vault_cache::cache_root_dir(), vault, false);
+  EXPECT_EQ(vault::cache::testing::titles(*listed), std::vector<std::string>{"Gamma"});
+  index = search_index::load_search_index(vault::cache::cache_root_dir(), vault, false);
   ASSERT_NE(index, nullptr);
   ASSERT_EQ(index->documents.size(), 1u);
   EXPECT_EQ(index->documents[0].path, note.string());

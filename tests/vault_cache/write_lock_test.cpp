@@ -11,7 +11,7 @@
 #include "cache_test_support.hpp"
 #include "vault/cache/write_lock.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST_F(WriteLock, ReleaseOfALockAlreadyGoneIsSilent) {
 }
 
 }  // namespace
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/doctor/doctor_commands.hpp"
+#include "dispatch/command_registry.hpp"
 #include "doctor_app_stub.hpp"
 #include "json/record.hpp"
 #include "repair_test_support.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
-#include "vault_doctor/doctor_commands.hpp"
 #include "vault_doctor/paths.hpp"
 
 namespace brelto::vault_doctor {
@@ -184,8 +184,8 @@ TEST(AuditTail, ALimitOfZeroStillReadsTheNewestDayFile) {
 }
 
 TEST(AuditTailCommand, TakesOnlyANonNegativeIntegerLimit) {
-  shell::CommandRegistry registry;
-  register_doctor_commands(registry);
+  dispatch::CommandRegistry registry;
+  commands::register_doctor_commands(registry);
   for (const char* args : {R"({"limit":-1})", R"({"limit":"5"})", R"({"limit":1.5})"}) {
     auto reply = test::run_command(registry, "doctor_audit_tail", nlohmann::ordered_json::parse(args));
     ASSERT_FALSE(reply) << args;

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
+#include "dispatch/command_registry.hpp"
 #include "platform/host.hpp"
 #include "support/bare_app.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 
 namespace brelto::vault_doctor::test {
 
@@ -14,7 +14,7 @@ using StubApp = ::brelto::test_support::BareApp;
 
 // Runs one registered command with a JSON argument object: its reply text,
 // or its error (the framework's argument error included).
-inline Result<std::string> run_command(const shell::CommandRegistry& registry, std::string_view name,
+inline Result<std::string> run_command(const dispatch::CommandRegistry& registry, std::string_view name,
                                        json::Value args) {
   const auto* preparer = registry.find(name);
   if (preparer == nullptr) return fail("no body for " + std::string(name));
@@ -23,7 +23,7 @@ inline Result<std::string> run_command(const shell::CommandRegistry& registry, s
   call.name = std::string(name);
   call.payload = std::make_shared<const json::Value>(std::move(args));
   call.window_label = "main";
-  const shell::CallContext context{app, name, "main"};
+  const dispatch::CallContext context{app, name, "main"};
   auto prepared = (*preparer)(context, call);
   if (!prepared) return fail(std::move(prepared).error());
   return (*prepared)();

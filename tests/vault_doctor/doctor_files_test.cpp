@@ -179,7 +179,7 @@ TEST(OneLinkRule, TheEditorsSaveAndTheDoctorsRepairFollowLinksAlike) {
   };
   const std::vector<Writer> writers = {
       {"editor's save", [](const fs::path& path, std::string_view bytes) {
-         return vault::save_note_checked(path, bytes).has_value();
+         return note_file::save_note_checked(path, bytes).has_value();
        }},
       {"doctor's repair", [](const fs::path& path, std::string_view bytes) {
          return replace_file_via_temp(path, bytes).has_value();

@@ -13,11 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../settings/config_sandbox.hpp"
+#include "commands/doctor/doctor_commands.hpp"
+#include "dispatch/command_registry.hpp"
 #include "doctor_app_stub.hpp"
 #include "json/record.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/temp_folder.hpp"
-#include "vault_doctor/doctor_commands.hpp"
 #include "vault_doctor/health_record.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
@@ -78,7 +78,7 @@ class NoteHealthCommand : public ::testing::Test {
     fs::create_directories(active_);
     fs::create_directories(other_);
     fs::create_directories(outside_);
-    register_doctor_commands(registry_);
+    commands::register_doctor_commands(registry_);
   }
 
   void register_vaults(bool with_active) {
@@ -95,7 +95,7 @@ class NoteHealthCommand : public ::testing::Test {
   fs::path active_ = tmp_ / "active";
   fs::path other_ = tmp_ / "other";
   fs::path outside_ = tmp_ / "outside";
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(NoteHealthCommand, MeasuresANoteOfTheVaultThatHoldsIt) {

@@ -109,7 +109,7 @@ TEST(RunawaySpans, PathologicalFromEachLimitOn) {
   const std::vector<Case> cases = {
       {511, 4095, 262143, false}, {512, 0, 0, true}, {0, 4096, 0, true}, {0, 0, 262144, true}};
   for (const auto& c : cases) {
-    vault::TextRunMetrics health;
+    note_file::TextRunMetrics health;
     health.runaway_escape_run = c.escape;
     health.longest_run = c.run;
     health.max_line_len = c.line;

@@ -12,12 +12,12 @@
 
 #include "paths/path_forms.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
 std::string read_error(const std::filesystem::path& file, int code) {
-  return fmt::format("Failed to read cache {}: {}", vault::path_to_text(file),
+  return fmt::format("Failed to read cache {}: {}", paths::path_to_text(file),
                      std::error_code(code, std::system_category()).message());
 }
 
@@ -57,4 +57,4 @@ Result<std::optional<CacheBytes>> read_cache_file(const std::filesystem::path& f
   return std::optional<CacheBytes>(CacheBytes(std::move(data), used));
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -11,7 +11,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 class CacheBytes {
  public:
@@ -30,4 +30,4 @@ class CacheBytes {
 // {}" for any other failure.
 Result<std::optional<CacheBytes>> read_cache_file(const std::filesystem::path& file);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -11,11 +11,11 @@
 
 #include "paths/name_case.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The key of an already vault-relative path (any separators) by the
 // vault's rule.
-std::string note_key(std::string_view relative_path, vault::NameCase name_case);
+std::string note_key(std::string_view relative_path, paths::NameCase name_case);
 
 // The folded key, whatever the vault: the changed-path registry marks by it,
 // so a mark made under any spelling reaches every note it may name.
@@ -24,6 +24,6 @@ std::string note_key(std::string_view relative_path);
 // The key of a note path: relative to the vault when it lies inside it,
 // else the whole path's `normalize_path_key`. Never fails.
 std::string cache_entry_key(std::string_view note_path, const std::filesystem::path& vault,
-                            vault::NameCase name_case);
+                            paths::NameCase name_case);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 inline constexpr std::string_view cache_log_target = "brelto_lib::vault::cache";
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

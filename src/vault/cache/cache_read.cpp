@@ -10,7 +10,7 @@
 #include "vault/cache/cache_bytes.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 Result<std::optional<std::string>> read_cache_bytes(const std::filesystem::path& file) {
   auto bytes = read_cache_file(file);
@@ -55,7 +55,7 @@ CacheFileState read_vault_cache_state(const std::filesystem::path& vault) {
   auto parsed = parse_vault_cache((*bytes)->view());
   if (!parsed) {
     outcome.kind = CacheReadOutcome::Kind::ParseFailed;
-    outcome.message = fmt::format("Failed to parse cache {}: {}", vault::path_to_text(file), parsed.error());
+    outcome.message = fmt::format("Failed to parse cache {}: {}", paths::path_to_text(file), parsed.error());
     return state;
   }
   outcome.kind = CacheReadOutcome::Kind::Loaded;
@@ -73,7 +73,7 @@ CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
 bool vault_cache_is_stale(const VaultCache& cache, const std::filesystem::path& vault) {
   if (cache.version != current_cache_version) return true;
   if (cache.vault_path.empty()) return false;
-  return vault::normalize_path_key(cache.vault_path) != vault::normalize_path_key(vault::path_to_text(vault));
+  return paths::normalize_path_key(cache.vault_path) != paths::normalize_path_key(paths::path_to_text(vault));
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -11,7 +11,7 @@
 #include "vault/cache/cache_bytes.hpp"
 #include "vault/cache/cache_record.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The whole file; nothing when it does not exist; "Failed to read cache {}:
 // {}" for any other failure.
@@ -53,4 +53,4 @@ CacheFileState read_vault_cache_state(const std::filesystem::path& vault);
 // empty or has the vault's `normalize_path_key`.
 bool vault_cache_is_stale(const VaultCache& cache, const std::filesystem::path& vault);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

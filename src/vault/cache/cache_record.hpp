@@ -17,7 +17,7 @@
 #include "json/record.hpp"
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The only version this code reads as usable, and the one it writes.
 inline constexpr std::uint32_t current_cache_version = 15;
@@ -51,18 +51,18 @@ struct CacheFingerprint {
   bool operator==(const CacheFingerprint&) const = default;
 };
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache
 
 template <>
-struct brelto::json::Record<brelto::vault_cache::FileStamp> {
-  using R = brelto::vault_cache::FileStamp;
+struct brelto::json::Record<brelto::vault::cache::FileStamp> {
+  using R = brelto::vault::cache::FileStamp;
   static constexpr std::string_view name = "FileStamp";
   static constexpr auto fields = std::tuple{field("size", &R::size), field("mtime_nanos", &R::mtime_nanos)};
 };
 
 template <>
-struct brelto::json::Record<brelto::vault_cache::VaultCache> {
-  using R = brelto::vault_cache::VaultCache;
+struct brelto::json::Record<brelto::vault::cache::VaultCache> {
+  using R = brelto::vault::cache::VaultCache;
   static constexpr std::string_view name = "VaultCache";
   static constexpr auto fields = std::tuple{
       field("version", &R::version).defaulted(),

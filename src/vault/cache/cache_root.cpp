@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "platform/app_folders.hpp"
 #include "platform/paths.hpp"
-#include "shell/process_records.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,7 @@ fs::path cache_root_dir() {
     return fs::path(value);
   }
   if (auto profile = platform::resolve_known_folders().profile) return *profile / ".brelto" / "cache";
-  if (auto fallback = shell::APP_CACHE_ROOT.get()) return *fallback;
+  if (auto fallback = platform::APP_CACHE_ROOT.get()) return *fallback;
   return fs::path("~") / ".brelto" / "cache";
 }
 
@@ -34,4 +34,4 @@ Status ensure_cache_parent_dir(const fs::path& file) {
   return {};
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

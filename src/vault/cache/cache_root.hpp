@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The folder named by `brelto_cache_dir` (taken as it is), else
 // `~/.brelto/cache` under the user's home, else the application cache
@@ -18,4 +18,4 @@ std::filesystem::path cache_root_dir();
 // "Failed to create cache directory {}: {}".
 Status ensure_cache_parent_dir(const std::filesystem::path& file);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -10,7 +10,7 @@
 #include "vault/cache/legacy_cache.hpp"
 #include "vault/cache/vault_folder_check.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 std::optional<std::vector<vault::VaultEntry>> read_cache_snapshot(const std::filesystem::path& vault) {
   CacheReadOutcome outcome = read_vault_cache(vault);
@@ -33,9 +33,9 @@ Result<std::optional<std::vector<vault::VaultEntry>>> list_vault_tree_cached(con
   const auto t0 = std::chrono::steady_clock::now();
   migrate_legacy_vault_cache(vault);
   auto snapshot = read_cache_snapshot(vault);
-  log::info(cache_log_target, "[vault] tree {} mode={} entries={} total={}ms", vault::path_to_text(vault),
+  log::info(cache_log_target, "[vault] tree {} mode={} entries={} total={}ms", paths::path_to_text(vault),
             snapshot ? "cache" : "miss", snapshot ? snapshot->size() : 0, elapsed_ms(t0));
   return snapshot;
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

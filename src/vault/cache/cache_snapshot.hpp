@@ -8,7 +8,7 @@
 #include "base/result.hpp"
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The stored entries when the vault has a usable cache; nothing otherwise
 // (a file that cannot be read or parsed is logged and left as it is).
@@ -19,4 +19,4 @@ std::optional<std::vector<vault::VaultEntry>> read_cache_snapshot(const std::fil
 // "[vault] tree {} mode=cache|miss entries={} total={}ms". Never scans.
 Result<std::optional<std::vector<vault::VaultEntry>>> list_vault_tree_cached(const std::filesystem::path& vault);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

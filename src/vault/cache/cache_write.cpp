@@ -20,16 +20,16 @@
 #include "vault/cache/write_lock.hpp"
 #include "vault/scan/vault_scan.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string display(const fs::path& path) { return vault::path_to_text(path); }
+std::string display(const fs::path& path) { return paths::path_to_text(path); }
 
 void drop_repeated_keys(std::vector<vault::VaultEntry>& entries, const fs::path& vault) {
-  const vault::NameCase name_case = vault::folder_name_case(vault);
+  const paths::NameCase name_case = paths::folder_name_case(vault);
   std::unordered_set<std::string> seen;
   seen.reserve(entries.size());
   std::size_t kept = 0;
@@ -117,7 +117,7 @@ std::vector<vault::VaultEntry> write_vault_cache(const fs::path& vault, std::vec
   // The record borrows the entries and gives them back at the end.
   VaultCache record;
   record.version = current_cache_version;
-  record.vault_path = vault::path_to_text(vault);
+  record.vault_path = paths::path_to_text(vault);
   record.entries = std::move(entries);
   record.stamps = std::move(stamps);
 
@@ -140,4 +140,4 @@ std::vector<vault::VaultEntry> write_vault_cache(const fs::path& vault, std::vec
   return std::move(record.entries);
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -12,7 +12,7 @@
 #include "vault/cache/cache_record.hpp"
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The compact file form of a record.
 std::string serialize_vault_cache(const VaultCache& cache);
@@ -31,4 +31,4 @@ std::vector<vault::VaultEntry> write_vault_cache(const std::filesystem::path& va
                                                  std::vector<vault::VaultEntry> entries, StampMap stamps,
                                                  std::optional<CacheFingerprint> expected);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -10,18 +10,18 @@
 #include "vault/cache/cache_log.hpp"
 #include "vault/cache/cache_read.hpp"
 #include "vault/cache/cache_write.hpp"
+#include "vault/cache/changed_note_read.hpp"
 #include "vault/cache/dirty_paths.hpp"
 #include "vault/cache/elapsed.hpp"
 #include "vault/cache/git_changes.hpp"
 #include "vault/cache/legacy_cache.hpp"
-#include "vault/cache/note_reads.hpp"
 #include "vault/cache/remove_logged.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 #include "vault/cache/vault_folder_check.hpp"
 #include "vault/scan/vault_scan.hpp"
 #include "vault/scan/walk_rules.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
@@ -29,13 +29,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Entries = std::vector<vault::VaultEntry>;
 
-Result<Entries> full_scan(const fs::path& vault, const NoteStampTable& table, vault::NameCase name_case) {
+Result<Entries> full_scan(const fs::path& vault, const NoteStampTable& table, paths::NameCase name_case) {
   const auto t1 = Clock::now();
   auto scanned = vault::scan_vault_entries(vault);
   if (!scanned) return scanned;
   StampMap stamps = stamps_of_listed_notes(table, *scanned, vault, name_case);
   Entries entries = write_vault_cache(vault, std::move(*scanned), std::move(stamps), std::nullopt);
-  log::info(cache_log_target, "[vault] scan {} mode=full entries={} phase={}ms", vault::path_to_text(vault),
+  log::info(cache_log_target, "[vault] scan {} mode=full entries={} phase={}ms", paths::path_to_text(vault),
             entries.size(), elapsed_ms(t1));
   return entries;
 }
@@ -43,13 +43,13 @@ Result<Entries> full_scan(const fs::path& vault, const NoteStampTable& table, va
 // Whether the changed-path registry marked the note; its marks are folded
 // keys whatever the vault's rule.
 bool marked_dirty(const DirtyKeys& dirty, const std::string& key, const NoteStampItem& item,
-                  vault::NameCase name_case) {
+                  paths::NameCase name_case) {
   if (dirty.empty()) return false;
-  return dirty.contains(name_case == vault::NameCase::folded ? key : note_key(item.relative_path));
+  return dirty.contains(name_case == paths::NameCase::folded ? key : note_key(item.relative_path));
 }
 
 Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileState state,
-                  vault::NameCase name_case) {
+                  paths::NameCase name_case) {
   VaultCache& cached = state.outcome.cache;
   const DirtyKeys dirty = take_dirty_cache_paths(vault);
 
@@ -68,7 +68,7 @@ Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileS
 
   if (changed_paths.empty() && cached.stamps.size() == table.size()) {
     log::info(cache_log_target, "[vault] scan {} mode=warm entries={} changed=0 (no parse, no write)",
-              vault::path_to_text(vault), cached.entries.size());
+              paths::path_to_text(vault), cached.entries.size());
     return std::move(cached.entries);
   }
 
@@ -88,7 +88,7 @@ Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileS
       stamps.erase(note_key(relative, name_case));
     }
   }
-  log::info(cache_log_target, "[vault] scan {} mode=warm entries={} changed={}", vault::path_to_text(vault),
+  log::info(cache_log_target, "[vault] scan {} mode=warm entries={} changed={}", paths::path_to_text(vault),
             table.size(), changed_paths.size());
   return write_vault_cache(vault, std::move(merged), std::move(stamps), state.fingerprint());
 }
@@ -96,7 +96,7 @@ Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileS
 Result<Entries> scan_steps(const fs::path& vault) {
   if (auto checked = check_vault_folder(vault); !checked) return tl::unexpected(checked.error());
   migrate_legacy_vault_cache(vault);
-  const vault::NameCase name_case = vault::folder_name_case(vault);
+  const paths::NameCase name_case = paths::folder_name_case(vault);
   auto table = walk_vault_stamps(vault, name_case);
   if (!table) return tl::unexpected(table.error());
 
@@ -122,7 +122,7 @@ Result<Entries> scan_steps(const fs::path& vault) {
 }  // namespace
 
 StampMap stamps_of_listed_notes(const NoteStampTable& table, const Entries& entries, const fs::path& vault,
-                                vault::NameCase name_case) {
+                                paths::NameCase name_case) {
   std::unordered_set<std::string> listed;
   listed.reserve(entries.size());
   for (const auto& entry : entries) listed.insert(cache_entry_key(entry.path, vault, name_case));
@@ -138,11 +138,11 @@ Result<Entries> scan_vault_with_cache(const fs::path& vault) {
   const auto t0 = Clock::now();
   auto result = scan_steps(vault);
   if (!result) {
-    log::warn(cache_log_target, "[vault] scan {} failed after {}ms: {}", vault::path_to_text(vault), elapsed_ms(t0),
+    log::warn(cache_log_target, "[vault] scan {} failed after {}ms: {}", paths::path_to_text(vault), elapsed_ms(t0),
               result.error());
     return result;
   }
-  log::info(cache_log_target, "[vault] scan {} entries={} total={}ms", vault::path_to_text(vault), result->size(),
+  log::info(cache_log_target, "[vault] scan {} entries={} total={}ms", paths::path_to_text(vault), result->size(),
             elapsed_ms(t0));
   return result;
 }
@@ -156,16 +156,16 @@ Result<Entries> rescan_vault_cache(const fs::path& vault) {
   if (!bytes) return tl::unexpected(bytes.error());
   std::optional<CacheFingerprint> expected;
   if (*bytes) expected = cache_fingerprint(**bytes);
-  const vault::NameCase name_case = vault::folder_name_case(vault);
+  const paths::NameCase name_case = paths::folder_name_case(vault);
   auto table = walk_vault_stamps(vault, name_case);
   if (!table) return tl::unexpected(table.error());
   auto scanned = vault::scan_vault_entries(vault);
   if (!scanned) return scanned;
   StampMap stamps = stamps_of_listed_notes(*table, *scanned, vault, name_case);
   Entries entries = write_vault_cache(vault, std::move(*scanned), std::move(stamps), expected);
-  log::info(cache_log_target, "[vault] refresh {} mode=full entries={} total={}ms", vault::path_to_text(vault),
+  log::info(cache_log_target, "[vault] refresh {} mode=full entries={} total={}ms", paths::path_to_text(vault),
             entries.size(), elapsed_ms(t0));
   return entries;
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

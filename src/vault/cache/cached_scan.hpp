@@ -14,7 +14,7 @@
 #include "vault/cache/stamp_walk.hpp"
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // A full scan when there is no usable cache, else a warm one that reads
 // only the notes changed by stamp, by the changed-path registry or in git;
@@ -33,6 +33,6 @@ Result<std::vector<vault::VaultEntry>> rescan_vault_cache(const std::filesystem:
 // entry. A note whose entry could not be built gets none, so the next warm
 // scan tries it again instead of hiding it until its stamp changes.
 StampMap stamps_of_listed_notes(const NoteStampTable& table, const std::vector<vault::VaultEntry>& entries,
-                                const std::filesystem::path& vault, vault::NameCase name_case);
+                                const std::filesystem::path& vault, paths::NameCase name_case);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -7,7 +7,7 @@
 #include "paths/path_key.hpp"
 #include "vault/cache/cache_key.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
@@ -22,7 +22,7 @@ Registry& registry() {
 }
 
 std::string vault_key(const std::filesystem::path& vault) {
-  return vault::normalize_path_key(vault::path_to_text(vault));
+  return paths::normalize_path_key(paths::path_to_text(vault));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void mark_cache_paths_dirty(const std::filesystem::path& vault, const std::vecto
   std::vector<std::string> keys;
   keys.reserve(paths.size());
   for (const auto& path : paths) {
-    if (auto relative = vault::vault_relative_path(vault, path)) keys.push_back(note_key(*relative));
+    if (auto relative = paths::vault_relative_path(vault, path)) keys.push_back(note_key(*relative));
   }
   Registry& table = registry();
   std::lock_guard lock(table.mutex);
@@ -55,4 +55,4 @@ DirtyKeys take_dirty_cache_paths(const std::filesystem::path& vault) {
   return node ? std::move(node.mapped()) : DirtyKeys{};
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 using DirtyKeys = std::unordered_set<std::string>;
 
@@ -22,4 +22,4 @@ void mark_cache_paths_dirty(const std::filesystem::path& vault, const std::vecto
 // Removes and returns the vault's set (empty when it has none).
 DirtyKeys take_dirty_cache_paths(const std::filesystem::path& vault);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -5,10 +5,10 @@
 #include "text/utf8.hpp"
 #include "vault/cache/cache_key.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
-                                            const NoteStampTable& table, vault::NameCase name_case) {
+                                            const NoteStampTable& table, paths::NameCase name_case) {
   const std::string text = text::utf8_lossy(output);
   std::set<std::string> keys;
   std::string_view rest = text;
@@ -34,7 +34,7 @@ std::set<std::string> parse_git_status_keys(std::string_view output, const git::
 }
 
 std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
-                                             vault::NameCase name_case) {
+                                             paths::NameCase name_case) {
   auto location = git::resolve_git_vault_prefix(vault);
   if (!location || !*location) return {};
   auto command = git::git_command_in((*location)->top);
@@ -55,4 +55,4 @@ std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault,
   return parse_git_status_keys(run->stdout_text, **location, table, name_case);
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -10,19 +10,19 @@
 #include "git/git_vault_location.hpp"
 #include "vault/cache/stamp_walk.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // Note keys (by the vault's name rule, as the table was made) of
 // `git status --porcelain --untracked-files=no -z` output that the table
 // holds. The path before a rename or copy is ignored, so a rename
 // counts by its new path; paths outside the vault's prefix are skipped.
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
-                                            const NoteStampTable& table, vault::NameCase name_case);
+                                            const NoteStampTable& table, paths::NameCase name_case);
 
 // Runs the query limited to the vault's folder in its work tree. Empty when the
 // vault is not in a work tree, `git` cannot run or exits with another code
 // than 0; never logs.
 std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
-                                             vault::NameCase name_case);
+                                             paths::NameCase name_case);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -12,7 +12,7 @@
 #include "vault/cache/cache_read.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
@@ -52,4 +52,4 @@ void migrate_legacy_vault_cache(const fs::path& vault) {
   (void)::unlink(legacy.c_str());
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

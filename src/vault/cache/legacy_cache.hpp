@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 inline constexpr const char* legacy_cache_file_name = ".brelto-cache.json";
 
@@ -13,4 +13,4 @@ inline constexpr const char* legacy_cache_file_name = ".brelto-cache.json";
 // copy stops at its first failure). Tried again while the file is there.
 void migrate_legacy_vault_cache(const std::filesystem::path& vault);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string_view>
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // Deletes the file (never a folder). A file that is already gone is silent;
 // any other failure is logged at warn: "Failed to remove {label} {path}: {}".
 void remove_file_logged(const std::filesystem::path& file, std::string_view label);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

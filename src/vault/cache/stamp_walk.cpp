@@ -16,7 +16,7 @@
 #include "vault/entries/file_kind.hpp"
 #include "vault/scan/walk_rules.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
@@ -110,7 +110,7 @@ std::optional<std::string> canonical_text(const fs::path& path) {
 struct StampWalkState {
   const fs::path& root;
   vault::VaultBounds bounds;
-  vault::NameCase name_case;
+  paths::NameCase name_case;
   VisitedFolders& visited;
   NoteStampTable& table;
 };
@@ -159,10 +159,10 @@ void walk_folder(StampWalkState& walk, const fs::path& folder, bool through_link
 }  // namespace
 
 void record_note_stamp(NoteStampTable& table, const fs::path& root, const fs::path& file, std::string_view name,
-                       const StampMetadata& metadata, vault::NameCase name_case) {
+                       const StampMetadata& metadata, paths::NameCase name_case) {
   if (is_dot_name(name)) return;
   if (vault::file_kind_for_path(file) != vault::file_kind::markdown) return;
-  auto relative = vault::vault_relative_path(root, file);
+  auto relative = paths::vault_relative_path(root, file);
   if (!relative) return;
   if (metadata.mtime_seconds < 0) return;
   const FileStamp stamp{metadata.size, static_cast<std::uint64_t>(metadata.mtime_seconds) * 1000000000ULL +
@@ -171,14 +171,14 @@ void record_note_stamp(NoteStampTable& table, const fs::path& root, const fs::pa
   table.insert_or_assign(std::move(key), NoteStampItem{std::move(*relative), stamp});
 }
 
-void walk_stamp_folder(const fs::path& root, const fs::path& folder, vault::NameCase name_case,
+void walk_stamp_folder(const fs::path& root, const fs::path& folder, paths::NameCase name_case,
                        VisitedFolders& visited, NoteStampTable& table) {
   StampWalkState walk{root, vault::VaultBounds(root), name_case, visited, table};
   std::vector<FolderId> ancestors;
   walk_folder(walk, folder, false, ancestors);
 }
 
-Result<NoteStampTable> walk_vault_stamps(const fs::path& vault, vault::NameCase name_case) {
+Result<NoteStampTable> walk_vault_stamps(const fs::path& vault, paths::NameCase name_case) {
   if (auto checked = check_vault_folder(vault); !checked) return tl::unexpected(checked.error());
   VisitedFolders visited;
   if (auto canonical = canonical_text(vault)) visited.insert(std::move(*canonical));
@@ -188,7 +188,7 @@ Result<NoteStampTable> walk_vault_stamps(const fs::path& vault, vault::NameCase 
 }
 
 Result<NoteStampTable> walk_vault_stamps(const fs::path& vault) {
-  return walk_vault_stamps(vault, vault::folder_name_case(vault));
+  return walk_vault_stamps(vault, paths::folder_name_case(vault));
 }
 
 StampMap stamp_map(const NoteStampTable& table) {
@@ -197,4 +197,4 @@ StampMap stamp_map(const NoteStampTable& table) {
   return stamps;
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

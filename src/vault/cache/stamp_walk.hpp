@@ -27,7 +27,7 @@
 #include "paths/name_case.hpp"
 #include "vault/cache/cache_record.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 struct NoteStampItem {
   std::string relative_path;  // `/`-separated, letter case as on disk
@@ -53,19 +53,19 @@ struct StampMetadata {
 // files, kinds other than markdown, paths outside the root, times before
 // 1970.
 void record_note_stamp(NoteStampTable& table, const std::filesystem::path& root, const std::filesystem::path& file,
-                       std::string_view name, const StampMetadata& metadata, vault::NameCase name_case);
+                       std::string_view name, const StampMetadata& metadata, paths::NameCase name_case);
 
 // Walks `folder` (below `root`) into the table. Never fails: what cannot be
 // read is skipped.
 void walk_stamp_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
-                       vault::NameCase name_case, VisitedFolders& visited, NoteStampTable& table);
+                       paths::NameCase name_case, VisitedFolders& visited, NoteStampTable& table);
 
 // The folder check, then the walk from the vault folder, with the vault's
 // own name rule (`folder_name_case`) unless one is given.
 Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault);
-Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault, vault::NameCase name_case);
+Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault, paths::NameCase name_case);
 
 // The table reduced to note key → stamp.
 StampMap stamp_map(const NoteStampTable& table);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

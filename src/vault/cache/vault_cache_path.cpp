@@ -7,13 +7,13 @@
 #include "paths/path_key.hpp"
 #include "vault/cache/cache_root.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 std::string vault_cache_hash(const std::filesystem::path& vault) {
   // The 0xFF terminator is part of how the names have always been made:
   // dropping it would orphan every cache file already on disk.
   SipHasher13 hasher;
-  hasher.update(vault::normalize_path_key(vault::path_to_text(vault)));
+  hasher.update(paths::normalize_path_key(paths::path_to_text(vault)));
   hasher.update(std::string_view("\xff", 1));
   return fmt::format("{:x}", hasher.finish());
 }
@@ -22,4 +22,4 @@ std::filesystem::path vault_cache_path(const std::filesystem::path& vault) {
   return cache_root_dir() / (vault_cache_hash(vault) + ".json");
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

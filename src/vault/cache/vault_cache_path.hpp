@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // The lower-case hexadecimal SipHash-1-3 (zero key) of the vault's
 // `normalize_path_key` followed by one 0xFF byte, without leading zeros.
@@ -15,4 +15,4 @@ std::string vault_cache_hash(const std::filesystem::path& vault);
 // cache_root_dir() / "<vault hash>.json". The vault need not exist.
 std::filesystem::path vault_cache_path(const std::filesystem::path& vault);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

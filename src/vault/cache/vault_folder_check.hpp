@@ -6,9 +6,9 @@
 
 #include "base/result.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 // "Vault path does not exist or is not a directory: {}".
 Status check_vault_folder(const std::filesystem::path& vault);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -17,7 +17,7 @@
 #include "vault/cache/cache_log.hpp"
 #include "vault/cache/cache_root.hpp"
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 namespace {
 
@@ -26,7 +26,7 @@ using Clock = std::chrono::system_clock;
 
 constexpr auto stale_after = std::chrono::seconds(30);
 
-std::string display(const fs::path& path) { return vault::path_to_text(path); }
+std::string display(const fs::path& path) { return paths::path_to_text(path); }
 
 std::string own_pid_text() { return std::to_string(::getpid()); }
 
@@ -179,4 +179,4 @@ LockAttempt lock_cache_for_write(const fs::path& cache_file, Clock::time_point n
   return acquire_cache_write_lock(lock_path);
 }
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

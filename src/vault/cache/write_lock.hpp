@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace brelto::vault_cache {
+namespace brelto::vault::cache {
 
 struct LockAttempt;
 
@@ -81,4 +81,4 @@ LockAttempt lock_cache_for_write(const std::filesystem::path& cache_file);
 // The same with the clock reading given (tests).
 LockAttempt lock_cache_for_write(const std::filesystem::path& cache_file, std::chrono::system_clock::time_point now);
 
-}  // namespace brelto::vault_cache
+}  // namespace brelto::vault::cache

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "note_file/note_read.hpp"
-#include "vault/entries/file_prefix.hpp"
+#include "paths/path_text.hpp"
 #include "vault/entries/file_kind.hpp"
-#include "vault/entries/path_text.hpp"
+#include "vault/entries/file_prefix.hpp"
 #include "vault/parsing/yaml_reader.hpp"
 
 namespace brelto::vault {
@@ -21,7 +21,7 @@ std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& tim
 // cannot be read, is not UTF-8 or YAML, is not a mapping or lacks the text.
 std::optional<std::string> yaml_name(const std::filesystem::path& path) {
   if (!refuse_special_file(path)) return std::nullopt;
-  auto text = read_utf8_file(path);
+  auto text = note_file::read_utf8_file(path);
   if (!text) return std::nullopt;
   auto document = read_yaml_document(*text);
   if (!document) return std::nullopt;
@@ -34,15 +34,15 @@ std::optional<std::string> yaml_name(const std::filesystem::path& path) {
 
 Result<VaultEntry> read_file_entry(const std::filesystem::path& path) {
   VaultEntry entry;
-  entry.filename = path_file_name(path).value_or(std::string{});
-  auto times = file_times(path);
+  entry.filename = paths::path_file_name(path).value_or(std::string{});
+  auto times = note_file::file_times(path);
   if (!times) return fail(times.error());
   entry.file_kind = file_kind_for_path(path);
   entry.title = entry.filename;
-  if (const auto extension = file_name_extension(entry.filename); extension == "yaml" || extension == "yml") {
+  if (const auto extension = paths::file_name_extension(entry.filename); extension == "yaml" || extension == "yml") {
     if (auto name = yaml_name(path)) entry.title = std::move(*name);
   }
-  entry.path = path_text(path);
+  entry.path = paths::path_text(path);
   entry.modified_at = unix_seconds(times->modified);
   entry.created_at = unix_seconds(times->created);
   entry.file_size = times->size;

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "paths/path_text.hpp"
 #include "text/unicode.hpp"
-#include "vault/entries/path_text.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -34,9 +34,9 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view item
 }  // namespace
 
 std::string_view file_kind_for_path(const std::filesystem::path& path) {
-  const auto name = path_file_name(path);
+  const auto name = paths::path_file_name(path);
   if (!name) return file_kind::binary;
-  if (const auto extension = file_name_extension(*name)) {
+  if (const auto extension = paths::file_name_extension(*name)) {
     const std::string lowered = text::unicode_lowercase(*extension);
     if (lowered == "md" || lowered == "markdown") return file_kind::markdown;
     if (lowered == "pdf") return file_kind::pdf;

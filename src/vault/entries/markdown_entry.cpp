@@ -7,13 +7,13 @@
 #include "base/text.hpp"
 #include "frontmatter/split.hpp"
 #include "note_file/note_read.hpp"
+#include "paths/path_text.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 #include "vault/entries/entry_metadata.hpp"
 #include "vault/entries/file_prefix.hpp"
 #include "vault/entries/note_snippet.hpp"
 #include "vault/entries/outgoing_links.hpp"
-#include "vault/entries/path_text.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
@@ -31,15 +31,15 @@ std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& tim
 }
 
 std::string read_error(const std::filesystem::path& path, std::string_view cause) {
-  return "Failed to read " + path_text(path) + ": " + std::string(cause);
+  return "Failed to read " + paths::path_text(path) + ": " + std::string(cause);
 }
 
 // The entry of a note from its text (the whole note, or the light builder's
 // prefix). The light entry leaves the costly fields empty.
 Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_view text, Depth depth) {
   VaultEntry entry;
-  entry.path = path_text(path);
-  entry.filename = path_file_name(path).value_or(std::string{});
+  entry.path = paths::path_text(path);
+  entry.filename = paths::path_file_name(path).value_or(std::string{});
 
   const NoteFrontmatter frontmatter = read_note_frontmatter(text);
   const NoteDates dates = note_dates(frontmatter.data, text);
@@ -58,7 +58,7 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_vi
     entry.outgoing_links = outgoing_links(frontmatter.content);
   }
 
-  auto times = file_times(path);
+  auto times = note_file::file_times(path);
   if (!times) return fail(times.error());
   entry.modified_at = dates.modified ? dates.modified : unix_seconds(times->modified);
   entry.created_at = dates.created ? dates.created : unix_seconds(times->created);
@@ -76,12 +76,12 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_vi
 // what the light entry needs: inside the frontmatter, or before the first
 // non-empty body line.
 bool prefix_falls_short(std::string_view prefix) {
-  const FrontmatterSplit split = split_frontmatter(prefix);
-  if (const auto* found = std::get_if<frontmatter_split::Found>(&split)) {
+  const frontmatter::FrontmatterSplit split = frontmatter::split_frontmatter(prefix);
+  if (const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split)) {
     return text::trim_white_space(found->body).empty();
   }
   // Opened, not closed within the prefix.
-  if (std::holds_alternative<frontmatter_split::Unclosed>(split)) return true;
+  if (std::holds_alternative<frontmatter::frontmatter_split::Unclosed>(split)) return true;
   return text::trim_white_space(prefix).empty();
 }
 
@@ -89,7 +89,7 @@ bool prefix_falls_short(std::string_view prefix) {
 
 Result<VaultEntry> parse_markdown_entry(const std::filesystem::path& path) {
   if (auto special = refuse_special_file(path); !special) return fail(read_error(path, special.error()));
-  auto text = read_utf8_file(path);
+  auto text = note_file::read_utf8_file(path);
   if (!text) return fail(text.error());
   return build_entry(path, *text, Depth::full);
 }

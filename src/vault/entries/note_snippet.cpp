@@ -99,7 +99,7 @@ std::size_t boundary_before(std::string_view text, std::size_t limit) {
 }  // namespace
 
 std::string note_snippet(std::string_view text) {
-  const std::string_view body = note_body(text).value_or(text);
+  const std::string_view body = frontmatter::note_body(text).value_or(text);
   const std::string_view source = snippet_source(body);
   std::string snippet = text_lines(source);
   if (snippet.empty()) snippet = heading_lines(source);

@@ -21,7 +21,7 @@ std::mutex& vault_icons_lock(const fs::path& vault) {
   static std::mutex table_lock;
   static std::map<std::string, std::mutex> locks;
   std::lock_guard guard(table_lock);
-  return locks[normalize_path_key(vault.string())];
+  return locks[paths::normalize_path_key(vault.string())];
 }
 
 bool looks_absolute(std::string_view key) {
@@ -54,7 +54,7 @@ Result<std::string> folder_icon_key(std::string_view folder) {
   const std::string_view trimmed = text::trim_white_space(folder);
   if (trimmed.empty()) return fail("Folder path cannot be empty");
   if (trimmed.front() == '/' || trimmed.front() == '\\') return fail(std::string(kOutsideRoot));
-  std::string key = normalize_relative_path(trimmed);
+  std::string key = paths::normalize_relative_path(trimmed);
   if (looks_absolute(key) || has_parent_component(key)) return fail(std::string(kOutsideRoot));
   return key;
 }
@@ -76,8 +76,8 @@ Status set_folder_icon_entry(const fs::path& vault, std::string_view folder, con
 }
 
 Status rename_folder_icon_entries(const fs::path& vault, std::string_view old_folder, std::string_view new_folder) {
-  const std::string old_key = normalize_relative_path(old_folder);
-  const std::string new_key = normalize_relative_path(new_folder);
+  const std::string old_key = paths::normalize_relative_path(old_folder);
+  const std::string new_key = paths::normalize_relative_path(new_folder);
   if (old_key.empty() || old_key == new_key) return {};
 
   std::lock_guard guard(vault_icons_lock(vault));
@@ -96,7 +96,7 @@ Status rename_folder_icon_entries(const fs::path& vault, std::string_view old_fo
 }
 
 Status remove_folder_icon_entries(const fs::path& vault, std::string_view folder) {
-  const std::string key = normalize_relative_path(folder);
+  const std::string key = paths::normalize_relative_path(folder);
   if (key.empty()) return {};
 
   std::lock_guard guard(vault_icons_lock(vault));

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "paths/path_key.hpp"
+#include "paths/path_text.hpp"
 #include "text/unicode.hpp"
-#include "vault/entries/path_text.hpp"
 #include "vault/scan/walk_rules.hpp"
 
 namespace brelto::vault {
@@ -44,8 +44,8 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
     if (!listable_name(folder, name)) continue;
 
     FolderNode node;
-    auto relative = vault_relative_path(vault_root, entry);
-    node.path = relative ? std::move(*relative) : normalize_path_key(path_text(entry));
+    auto relative = paths::vault_relative_path(vault_root, entry);
+    node.path = relative ? std::move(*relative) : paths::normalize_path_key(paths::path_text(entry));
     node.name = std::move(name);
 
     // A link's canonical form is already known from the bounds check.

@@ -119,7 +119,7 @@ FrontmatterValueMap scan_frontmatter_lines(std::string_view yaml) {
     items = nlohmann::json::array();
   };
 
-  for (const std::string_view line : detail::split_lines(yaml)) {
+  for (const std::string_view line : frontmatter::detail::split_lines(yaml)) {
     if (pending) {
       if (line.starts_with("  - ")) {
         items.push_back(parse_frontmatter_scalar(text::trim_white_space(line.substr(4))));

@@ -44,12 +44,12 @@ std::string content_from(std::string_view text, std::size_t at) {
 
 NoteFrontmatter read_note_frontmatter(std::string_view text) {
   NoteFrontmatter result;
-  const FrontmatterSplit split = split_frontmatter(text);
-  if (const auto* unclosed = std::get_if<frontmatter_split::Unclosed>(&split)) {
+  const frontmatter::FrontmatterSplit split = frontmatter::split_frontmatter(text);
+  if (const auto* unclosed = std::get_if<frontmatter::frontmatter_split::Unclosed>(&split)) {
     result.content = content_from(unclosed->rest, 0);
     return result;
   }
-  const auto* found = std::get_if<frontmatter_split::Found>(&split);
+  const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
   if (found == nullptr) {
     result.content = std::string(text);
     return result;

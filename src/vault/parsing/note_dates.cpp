@@ -30,8 +30,8 @@ NoteDates note_dates(const std::optional<YamlValue>& data, std::string_view text
   // The two keys are looked up where frontmatter_value_map would take them
   // from, without converting every other value.
   if (data && data->is_mapping()) return NoteDates{date_of(data->find("_date")), date_of(data->find("_modified"))};
-  const auto split = split_frontmatter(text);
-  const auto* found = std::get_if<frontmatter_split::Found>(&split);
+  const auto split = frontmatter::split_frontmatter(text);
+  const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
   if (found == nullptr || found->yaml.empty()) return {};
   const FrontmatterValueMap values = scan_frontmatter_lines(found->yaml);
   return NoteDates{date_of(values, "_date"), date_of(values, "_modified")};

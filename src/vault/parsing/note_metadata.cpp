@@ -24,8 +24,8 @@ bool is_link_text(const nlohmann::json& value) {
 
 // The `yaml` text of a closed frontmatter block, when it is not empty.
 std::optional<std::string_view> block_yaml(std::string_view text) {
-  const auto split = split_frontmatter(text);
-  const auto* found = std::get_if<frontmatter_split::Found>(&split);
+  const auto split = frontmatter::split_frontmatter(text);
+  const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
   if (found == nullptr || found->yaml.empty()) return std::nullopt;
   return found->yaml;
 }
@@ -123,7 +123,7 @@ NoteMetadata parse_note_metadata(const std::optional<YamlValue>& data, std::stri
 
   KnownFieldMap known;
   if (const auto yaml = block_yaml(text)) {
-    for (const std::string_view line : detail::split_lines(*yaml)) {
+    for (const std::string_view line : frontmatter::detail::split_lines(*yaml)) {
       const auto key = frontmatter_line_key(line);
       if (!key) continue;
       if (const auto it = values->find(std::string(*key)); it != values->end()) {
@@ -137,7 +137,7 @@ NoteMetadata parse_note_metadata(const std::optional<YamlValue>& data, std::stri
   if (read_known_fields(known, fields)) metadata = std::move(fields);
 
   for (const auto& [key, value] : *values) {
-    if (is_reserved_frontmatter_key(key)) continue;
+    if (frontmatter::is_reserved_frontmatter_key(key)) continue;
     std::vector<std::string> links;
     collect_wikilinks(value, 0, links);
     if (!links.empty()) metadata.relationships.emplace(key, std::move(links));
@@ -167,7 +167,7 @@ std::vector<std::string> normalize_tags(const std::optional<StringOrList>& tags)
 }
 
 void put_known_field_value(KnownFieldMap& map, std::string_view key, const nlohmann::json& value, PutMode mode) {
-  const auto canonical = canonical_frontmatter_key(key);
+  const auto canonical = frontmatter::canonical_frontmatter_key(key);
   if (!canonical) return;
   if (mode == PutMode::keep_existing && map.contains(*canonical)) return;
   nlohmann::json copy;

@@ -22,7 +22,7 @@ std::string derive_note_title(const std::optional<std::string>& frontmatter_titl
 }
 
 std::optional<std::string> first_h1_heading(std::string_view text) {
-  const std::string_view body = note_body(text).value_or(text);
+  const std::string_view body = frontmatter::note_body(text).value_or(text);
   std::size_t at = 0;
   while (at <= body.size()) {
     const auto lf = body.find('\n', at);

@@ -164,7 +164,7 @@ const WordCountPatterns& word_count_patterns() {
 
 std::uint32_t count_note_words(std::string_view text) {
   const auto& patterns = word_count_patterns();
-  std::string_view body = note_body(text).value_or(text);
+  std::string_view body = frontmatter::note_body(text).value_or(text);
 
   std::string without_links;
   body = remove_wikilinks(*patterns.wikilink, body, without_links);

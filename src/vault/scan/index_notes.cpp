@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "vault/entries/path_text.hpp"
-#include "vault/scan/index_paths_seam.hpp"
+#include "paths/path_text.hpp"
+#include "vault/scan/index_paths.hpp"
 #include "vault/scan/vault_walk.hpp"
 
 namespace brelto::vault {
@@ -32,7 +32,7 @@ std::optional<IndexNoteFile> index_note_file(std::filesystem::path path) {
 std::vector<IndexNoteFile> scan_notes_for_index(const std::filesystem::path& vault, bool hide_git_ignored) {
   std::vector<std::filesystem::path> candidates;
   walk_vault_files(vault, WalkLinks::ignore, [&candidates](const std::filesystem::path& file) {
-    if (has_md_extension(file)) candidates.push_back(file);
+    if (paths::has_md_extension(file)) candidates.push_back(file);
   });
   std::vector<IndexNoteFile> notes;
   for (auto& path : collect_index_paths(vault, std::move(candidates), hide_git_ignored)) {

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "log/log.hpp"
+#include "paths/path_text.hpp"
 #include "text/unicode.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
-#include "vault/entries/path_text.hpp"
 #include "vault/scan/vault_walk.hpp"
 
 namespace brelto::vault {
@@ -30,7 +30,7 @@ Result<std::vector<VaultEntry>> collect_vault_files(const std::filesystem::path&
                                                     const VaultFileVisibility& visibility) {
   std::error_code error;
   if (!std::filesystem::is_directory(vault, error)) {
-    return fail("Vault path does not exist or is not a directory: " + path_text(vault));
+    return fail("Vault path does not exist or is not a directory: " + paths::path_text(vault));
   }
   std::vector<VaultEntry> entries;
   if (!visibility.pdf && !visibility.image && !visibility.other) return entries;

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "log/log.hpp"
+#include "paths/path_text.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
 #include "vault/entries/markdown_entry.hpp"
-#include "vault/entries/path_text.hpp"
-#include "vault/scan/rename_recovery_seam.hpp"
+#include "vault/scan/rename_recovery.hpp"
 #include "vault/scan/vault_walk.hpp"
 
 namespace brelto::vault {
@@ -21,18 +21,18 @@ constexpr std::string_view log_target = "brelto_lib::vault";
 Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& vault) {
   std::error_code error;
   const auto status = std::filesystem::status(vault, error);
-  if (!std::filesystem::exists(status)) return fail("Vault path does not exist: " + path_text(vault));
-  if (!std::filesystem::is_directory(status)) return fail("Vault path is not a directory: " + path_text(vault));
+  if (!std::filesystem::exists(status)) return fail("Vault path does not exist: " + paths::path_text(vault));
+  if (!std::filesystem::is_directory(status)) return fail("Vault path is not a directory: " + paths::path_text(vault));
 
   if (auto recovered = recover_rename_transactions(vault); !recovered) {
-    log::warn(log_target, "Failed to recover pending rename transactions in {}: {}", path_text(vault),
+    log::warn(log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_text(vault),
               recovered.error());
   }
 
   std::vector<VaultEntry> entries;
   walk_vault_files(vault, WalkLinks::follow, [&entries](const std::filesystem::path& file) {
     if (file_kind_for_path(file) != file_kind::markdown) return;
-    auto entry = has_md_extension(file) ? read_markdown_entry(file) : read_file_entry(file);
+    auto entry = paths::has_md_extension(file) ? read_markdown_entry(file) : read_file_entry(file);
     if (!entry) {
       log::warn(log_target, "Skipping file: {}", entry.error());
       return;

@@ -1,7 +1,7 @@
 // Which vault a command works in: the active vault, a vault the page names,
 // the known vaults of the vault list and the vault that holds a note path.
 
-#include "commands/vault/boundary/active_vault.hpp"
+#include "vault_boundary/active_vault.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "boundary_fixture.hpp"
-#include "commands/vault/boundary/default_vault_path.hpp"
-#include "commands/vault/boundary/path_rules.hpp"
+#include "vault_boundary/default_vault_path.hpp"
+#include "vault_boundary/path_rules.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::BoundaryTest;
 
-std::vector<std::string> roots_of(const std::vector<VaultRoot>& vaults) {
+std::vector<std::string> roots_of(const std::vector<vault_boundary::VaultRoot>& vaults) {
   std::vector<std::string> roots;
   for (const auto& vault : vaults) roots.push_back(vault.root.string());
   return roots;
@@ -54,7 +54,7 @@ TEST_F(BoundaryTest, ResolveActiveVaultWithAnActiveVault) {
   };
   test_support::write_text_file(active_ / "note.md", "x");
   for (const auto& c : cases) {
-    auto vault = resolve_active_vault(c.vault_path);
+    auto vault = vault_boundary::resolve_active_vault(c.vault_path);
     const std::string label = c.vault_path.value_or("<none>");
     if (c.ok) {
       ASSERT_TRUE(vault) << label << ": " << vault.error();
@@ -69,17 +69,17 @@ TEST_F(BoundaryTest, ResolveActiveVaultWithAnActiveVault) {
 
 TEST_F(BoundaryTest, ResolveActiveVaultWithoutAnActiveVaultTakesOnlyAKnownVault) {
   register_vaults({other_.string()}, std::nullopt);
-  auto none = resolve_active_vault(std::nullopt);
+  auto none = vault_boundary::resolve_active_vault(std::nullopt);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "No active vault selected");
-  EXPECT_EQ(resolve_active_vault("  ").error(), "No active vault selected");
-  auto known = resolve_active_vault(other_.string());
+  EXPECT_EQ(vault_boundary::resolve_active_vault("  ").error(), "No active vault selected");
+  auto known = vault_boundary::resolve_active_vault(other_.string());
   ASSERT_TRUE(known) << known.error();
   EXPECT_EQ(known->root, other_);
-  EXPECT_EQ(resolve_active_vault((tmp_ / "gone").string()).error(), "Active vault is not available");
+  EXPECT_EQ(vault_boundary::resolve_active_vault((tmp_ / "gone").string()).error(), "Active vault is not available");
   // A blank active vault counts as none.
   register_vaults({other_.string()}, "   ");
-  EXPECT_EQ(resolve_active_vault(std::nullopt).error(), "No active vault selected");
+  EXPECT_EQ(vault_boundary::resolve_active_vault(std::nullopt).error(), "No active vault selected");
 }
 
 // Reads are held to the vaults as writes are: with no active vault a folder
@@ -89,15 +89,15 @@ TEST_F(BoundaryTest, ReadingCommandsGetOnlyRegisteredVaults) {
   register_vaults({other_.string()}, std::nullopt);
   for (const std::string& given : {outside_.string(), std::string("/"), (other_ / "link-out").string(),
                                    tmp_.path().string(), (other_ / "..").string()}) {
-    auto vault = resolve_active_vault(given);
+    auto vault = vault_boundary::resolve_active_vault(given);
     ASSERT_FALSE(vault) << given;
     EXPECT_EQ(vault.error(), "Vault path must match the active vault") << given;
-    EXPECT_EQ(select_note_vault(given, "a.md").error(), "Vault path must match the active vault") << given;
+    EXPECT_EQ(vault_boundary::select_note_vault(given, "a.md").error(), "Vault path must match the active vault") << given;
   }
   // An absolute note path outside the vaults falls back to the active
   // vault, and there is none.
-  EXPECT_EQ(select_note_vault(std::nullopt, (outside_ / "a.md").string()).error(), "No active vault selected");
-  EXPECT_EQ(select_note_vault(std::nullopt, "/etc/passwd").error(), "No active vault selected");
+  EXPECT_EQ(vault_boundary::select_note_vault(std::nullopt, (outside_ / "a.md").string()).error(), "No active vault selected");
+  EXPECT_EQ(vault_boundary::select_note_vault(std::nullopt, "/etc/passwd").error(), "No active vault selected");
 }
 
 // Cut at the NUL, each text would name a vault or a note inside one: every
@@ -118,16 +118,16 @@ TEST_F(BoundaryTest, EveryVaultCheckRefusesAPathHoldingANul) {
     Status outcome;
   };
   const std::vector<Case> cases = {
-      {"open", status_of(open_vault_root(active_cut))},
-      {"active", status_of(resolve_active_vault(active_cut))},
-      {"active for writing", status_of(resolve_active_vault(active_cut))},
-      {"registered", status_of(resolve_registered_vault(active_cut))},
-      {"registered nul only", status_of(resolve_registered_vault(nul))},
-      {"vault arg", status_of(resolve_vault_arg(note_cut))},
-      {"note vault by vault", status_of(select_note_vault(active_cut, "a.md"))},
-      {"note vault by note", status_of(select_note_vault(std::nullopt, note_cut))},
-      {"note vault by relative note", status_of(select_note_vault(active_.string(), "a.md" + nul))},
-      {"listed", status_of(resolve_listed_vault(active_cut))},
+      {"open", status_of(vault_boundary::open_vault_root(active_cut))},
+      {"active", status_of(vault_boundary::resolve_active_vault(active_cut))},
+      {"active for writing", status_of(vault_boundary::resolve_active_vault(active_cut))},
+      {"registered", status_of(vault_boundary::resolve_registered_vault(active_cut))},
+      {"registered nul only", status_of(vault_boundary::resolve_registered_vault(nul))},
+      {"vault arg", status_of(vault_boundary::resolve_vault_arg(note_cut))},
+      {"note vault by vault", status_of(vault_boundary::select_note_vault(active_cut, "a.md"))},
+      {"note vault by note", status_of(vault_boundary::select_note_vault(std::nullopt, note_cut))},
+      {"note vault by relative note", status_of(vault_boundary::select_note_vault(active_.string(), "a.md" + nul))},
+      {"listed", status_of(vault_boundary::resolve_listed_vault(active_cut))},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.outcome) << c.label;
@@ -135,8 +135,8 @@ TEST_F(BoundaryTest, EveryVaultCheckRefusesAPathHoldingANul) {
   }
   // Before the vault list: one that cannot be parsed is not even read.
   config_.write("vaults.json", "{not json");
-  EXPECT_EQ(resolve_active_vault(active_cut).error(), kNul);
-  EXPECT_EQ(select_note_vault(std::nullopt, note_cut).error(), kNul);
+  EXPECT_EQ(vault_boundary::resolve_active_vault(active_cut).error(), kNul);
+  EXPECT_EQ(vault_boundary::select_note_vault(std::nullopt, note_cut).error(), kNul);
 }
 
 // Listings take a registered vault; a path that names no folder is left to
@@ -165,7 +165,7 @@ TEST_F(BoundaryTest, ResolveListedVault) {
       {(active_ / "link-out").string(), "Vault path must match the active vault", false},
   };
   for (const auto& c : cases) {
-    auto folder = resolve_listed_vault(c.path);
+    auto folder = vault_boundary::resolve_listed_vault(c.path);
     if (c.ok) {
       ASSERT_TRUE(folder) << c.path << ": " << folder.error();
       EXPECT_EQ(folder->string(), c.expected) << c.path;
@@ -176,8 +176,8 @@ TEST_F(BoundaryTest, ResolveListedVault) {
   }
   // With no active vault the vault list alone decides.
   register_vaults({other_.string()}, std::nullopt);
-  EXPECT_TRUE(resolve_listed_vault(other_.string()));
-  EXPECT_EQ(resolve_listed_vault(active_.string()).error(), "Vault path must match the active vault");
+  EXPECT_TRUE(vault_boundary::resolve_listed_vault(other_.string()));
+  EXPECT_EQ(vault_boundary::resolve_listed_vault(active_.string()).error(), "Vault path must match the active vault");
 }
 
 // A command that writes or deletes never gets a folder the user did not
@@ -202,7 +202,7 @@ TEST_F(BoundaryTest, WritingCommandsGetOnlyRegisteredVaults) {
   fs::create_directories(active_ / "sub");
   for (const auto& c : cases) {
     register_vaults({other_.string()}, c.active);
-    auto vault = resolve_registered_vault(c.given);
+    auto vault = vault_boundary::resolve_registered_vault(c.given);
     if (c.root) {
       ASSERT_TRUE(vault) << c.given << ": " << vault.error();
       EXPECT_EQ(vault->root.string(), *c.root);
@@ -212,9 +212,9 @@ TEST_F(BoundaryTest, WritingCommandsGetOnlyRegisteredVaults) {
     }
   }
   register_vaults({other_.string()}, std::nullopt);
-  EXPECT_EQ(resolve_active_vault(outside_.string()).error(),
+  EXPECT_EQ(vault_boundary::resolve_active_vault(outside_.string()).error(),
             "Vault path must match the active vault");
-  EXPECT_EQ(select_note_vault(outside_.string(), "a.md").error(),
+  EXPECT_EQ(vault_boundary::select_note_vault(outside_.string(), "a.md").error(),
             "Vault path must match the active vault");
 }
 
@@ -222,22 +222,22 @@ TEST_F(BoundaryTest, AnActiveVaultWhoseFolderIsGoneFailsEveryVaultPath) {
   register_both();
   fs::remove_all(active_);
   for (const auto& given : {std::optional<std::string>{}, std::optional<std::string>(other_.string())}) {
-    auto vault = resolve_active_vault(given);
+    auto vault = vault_boundary::resolve_active_vault(given);
     ASSERT_FALSE(vault);
     EXPECT_EQ(vault.error(), "Active vault is not available");
   }
   // A note path that lies in another known vault still settles there.
   test_support::write_text_file(other_ / "b.md", "b");
-  auto note_vault = select_note_vault(std::nullopt, (other_ / "b.md").string());
+  auto note_vault = vault_boundary::select_note_vault(std::nullopt, (other_ / "b.md").string());
   ASSERT_TRUE(note_vault) << note_vault.error();
   EXPECT_EQ(note_vault->root, other_);
-  EXPECT_EQ(read_active_vault().error(), "Active vault is not available");
+  EXPECT_EQ(vault_boundary::read_active_vault().error(), "Active vault is not available");
 }
 
 TEST_F(BoundaryTest, TheActiveVaultIsExpandedAgainstTheHomeFolder) {
   fs::create_directories(config_.home() / "notes");
   register_vaults({}, "~/notes");
-  auto active = read_active_vault();
+  auto active = vault_boundary::read_active_vault();
   ASSERT_TRUE(active) << active.error();
   ASSERT_TRUE(*active);
   EXPECT_EQ((*active)->root, config_.home() / "notes");
@@ -245,19 +245,19 @@ TEST_F(BoundaryTest, TheActiveVaultIsExpandedAgainstTheHomeFolder) {
 
 TEST_F(BoundaryTest, AVaultListThatCannotBeParsedIsTheError) {
   config_.write("vaults.json", "{not json");
-  auto vault = resolve_active_vault(active_.string());
+  auto vault = vault_boundary::resolve_active_vault(active_.string());
   ASSERT_FALSE(vault);
   EXPECT_TRUE(vault.error().starts_with("Failed to parse vault list: ")) << vault.error();
-  EXPECT_TRUE(read_active_vault().error().starts_with("Failed to parse vault list: "));
+  EXPECT_TRUE(vault_boundary::read_active_vault().error().starts_with("Failed to parse vault list: "));
   // resolve_vault_arg drops that error.
-  auto holder = resolve_vault_arg((active_ / "a.md").string());
+  auto holder = vault_boundary::resolve_vault_arg((active_ / "a.md").string());
   ASSERT_TRUE(holder) << holder.error();
   EXPECT_FALSE(*holder);
 }
 
 TEST(AddVaultCandidate, SkipsBlankTextsAndExactRepeats) {
   std::vector<std::string> candidates;
-  for (const char* text : {"/a", "", "  ", "/a", "/a ", "/b", "/a/", "/b"}) add_vault_candidate(candidates, text);
+  for (const char* text : {"/a", "", "  ", "/a", "/a ", "/b", "/a/", "/b"}) vault_boundary::add_vault_candidate(candidates, text);
   EXPECT_EQ(candidates, (std::vector<std::string>{"/a", "/a ", "/b", "/a/"}));
 }
 
@@ -272,20 +272,20 @@ TEST_F(BoundaryTest, KnownVaultRootsComeInCandidateOrder) {
                  {"B again", other_.string(), {}, {}, {}, {}}};
   list.active_vault = active_.string() + "/";
   list.hidden_defaults = {(tmp_ / "hidden").string(), "", documents_vault.string()};
-  EXPECT_EQ(roots_of(known_vault_roots(list)),
+  EXPECT_EQ(roots_of(vault_boundary::known_vault_roots(list)),
             (std::vector<std::string>{other_.string(), active_.string(), active_.string() + "/",
                                       (tmp_ / "hidden").string(), documents_vault.string()}));
   // The default vault joins at the end when nothing else names it.
   list.hidden_defaults.clear();
-  EXPECT_EQ(roots_of(known_vault_roots(list)).back(), documents_vault.string());
-  EXPECT_EQ(*default_vault_path(), documents_vault);
+  EXPECT_EQ(roots_of(vault_boundary::known_vault_roots(list)).back(), documents_vault.string());
+  EXPECT_EQ(*vault_boundary::default_vault_path(), documents_vault);
 }
 
 TEST_F(BoundaryTest, TheDefaultVaultIsAKnownVault) {
   const fs::path documents_vault = config_.home() / "Documents" / "Getting Started";
   fs::create_directories(documents_vault);
   register_both();
-  auto vault = resolve_active_vault(documents_vault.string());
+  auto vault = vault_boundary::resolve_active_vault(documents_vault.string());
   ASSERT_TRUE(vault) << vault.error();
   EXPECT_EQ(vault->root, documents_vault);
 }
@@ -311,7 +311,7 @@ TEST_F(BoundaryTest, ResolveVaultArgFindsTheDeepestKnownVault) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto holder = resolve_vault_arg(c.path);
+    auto holder = vault_boundary::resolve_vault_arg(c.path);
     ASSERT_TRUE(holder) << c.path << ": " << holder.error();
     if (!c.root) {
       EXPECT_FALSE(*holder) << c.path;
@@ -320,7 +320,7 @@ TEST_F(BoundaryTest, ResolveVaultArgFindsTheDeepestKnownVault) {
     ASSERT_TRUE(*holder) << c.path;
     EXPECT_EQ((*holder)->root.string(), *c.root) << c.path;
   }
-  auto escape = resolve_vault_arg((active_ / "missing" / ".." / ".." / "x.md").string());
+  auto escape = vault_boundary::resolve_vault_arg((active_ / "missing" / ".." / ".." / "x.md").string());
   ASSERT_FALSE(escape);
   EXPECT_EQ(escape.error(), "Path must stay inside the active vault");
 }
@@ -349,7 +349,7 @@ TEST_F(BoundaryTest, SelectNoteVault) {
        false},
   };
   for (const auto& c : cases) {
-    auto vault = select_note_vault(c.vault_path, c.note);
+    auto vault = vault_boundary::select_note_vault(c.vault_path, c.note);
     const std::string label = c.vault_path.value_or("<none>") + " " + c.note;
     if (c.ok) {
       ASSERT_TRUE(vault) << label << ": " << vault.error();
@@ -363,8 +363,8 @@ TEST_F(BoundaryTest, SelectNoteVault) {
 
 TEST_F(BoundaryTest, SelectNoteVaultWithoutAnyVault) {
   register_vaults({other_.string()}, std::nullopt);
-  EXPECT_EQ(select_note_vault(std::nullopt, "b.md").error(), "No active vault selected");
-  auto known = select_note_vault(std::nullopt, (other_ / "b.md").string());
+  EXPECT_EQ(vault_boundary::select_note_vault(std::nullopt, "b.md").error(), "No active vault selected");
+  auto known = vault_boundary::select_note_vault(std::nullopt, (other_ / "b.md").string());
   ASSERT_TRUE(known) << known.error();
   EXPECT_EQ(known->root, other_);
 }
@@ -373,11 +373,11 @@ TEST_F(BoundaryTest, OpenVaultRootNeedsAnExistingFolder) {
   test_support::write_text_file(tmp_ / "file", "x");
   fs::create_symlink(tmp_ / "missing", tmp_ / "dangling");
   for (const fs::path& path : {tmp_ / "file", tmp_ / "missing", tmp_ / "dangling"}) {
-    auto vault = open_vault_root(path.string());
+    auto vault = vault_boundary::open_vault_root(path.string());
     ASSERT_FALSE(vault) << path;
     EXPECT_EQ(vault.error(), "Active vault is not available");
   }
-  auto vault = open_vault_root(active_.string() + "/./");
+  auto vault = vault_boundary::open_vault_root(active_.string() + "/./");
   ASSERT_TRUE(vault);
   EXPECT_EQ(vault->root.string(), active_.string() + "/./");
   EXPECT_EQ(vault->canonical_root, active_);
@@ -398,4 +398,4 @@ TEST(PathRules, ComparePathsComponentByComponent) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -16,7 +16,7 @@
 #include "support/temp_folder.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 
 using LogLine = test_support::LogRecord;
 
@@ -51,4 +51,4 @@ class BoundaryTest : public ::testing::Test {
   test_support::ScopedLogCapture log_;
 };
 
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -1,13 +1,13 @@
 // The translatable error texts, byte for byte.
 
-#include "commands/vault/boundary/i18n_error.hpp"
+#include "vault_boundary/i18n_error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 TEST(I18nError, IsThePrefixAndACompactObject) {
@@ -21,10 +21,10 @@ TEST(I18nError, IsThePrefixAndACompactObject) {
       {"bad\xff", "brelto:i18n-error:{\"key\":\"bad\xef\xbf\xbd\",\"values\":{}}"},
   };
   for (const auto& [key, expected] : cases) {
-    EXPECT_EQ(i18n_error(key), expected) << key;
-    EXPECT_EQ(i18n_error_with_values(key), expected) << key;
+    EXPECT_EQ(vault_boundary::i18n_error(key), expected) << key;
+    EXPECT_EQ(vault_boundary::i18n_error_with_values(key), expected) << key;
   }
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -2,7 +2,7 @@
 // the relative join of folder names; the two folder checks of the vault
 // browser and the Getting Started vault.
 
-#include "commands/vault/boundary/path_checks.hpp"
+#include "vault_boundary/path_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 
 #include "app_config/environment.hpp"
 #include "boundary_fixture.hpp"
-#include "commands/vault/boundary/active_vault.hpp"
-#include "commands/vault/boundary/path_rules.hpp"
+#include "vault_boundary/active_vault.hpp"
+#include "vault_boundary/path_rules.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,13 +37,13 @@ class PathCheckTest : public BoundaryTest {
     fs::create_symlink(outside_, active_ / "out");
     fs::create_symlink(outside_ / "none.md", active_ / "dangling.md");
     fs::create_symlink(active_ / "sub" / "a.md", active_ / "inner-link.md");
-    auto opened = open_vault_root(active_.string());
+    auto opened = vault_boundary::open_vault_root(active_.string());
     ASSERT_TRUE(opened);
     vault_ = *opened;
     log_lines();
   }
 
-  VaultRoot vault_;
+  vault_boundary::VaultRoot vault_;
 };
 
 LogLine warn(std::string message) { return {log::Level::Warn, "vault", std::move(message)}; }
@@ -70,7 +70,7 @@ TEST_F(PathCheckTest, AcceptedPathsComeBackSpelledOnTheRoot) {
       {"sub/./new.md", true, root + "/sub/./new.md"},
   };
   for (const auto& c : cases) {
-    auto checked = resolve_path_in_active_vault(vault_, c.path, c.writable);
+    auto checked = vault_boundary::resolve_path_in_active_vault(vault_, c.path, c.writable);
     ASSERT_TRUE(checked) << c.path << ": " << checked.error();
     EXPECT_EQ(*checked, c.expected) << c.path;
   }
@@ -108,7 +108,7 @@ TEST_F(PathCheckTest, RefusedPathsAreLoggedWithTheTextAsSent) {
        "path rejected (writable): new/../../outside/x.md: " + std::string(kOutside)},
   };
   for (const auto& c : cases) {
-    auto checked = resolve_path_in_active_vault(vault_, c.path, c.writable);
+    auto checked = vault_boundary::resolve_path_in_active_vault(vault_, c.path, c.writable);
     ASSERT_FALSE(checked) << c.path << " writable=" << c.writable;
     EXPECT_EQ(checked.error(), c.error) << c.path << " writable=" << c.writable;
     EXPECT_EQ(log_lines(), std::vector<LogLine>{warn(c.line)}) << c.path << " writable=" << c.writable;
@@ -117,16 +117,16 @@ TEST_F(PathCheckTest, RefusedPathsAreLoggedWithTheTextAsSent) {
 
 TEST_F(PathCheckTest, AHomePathIsExpandedBeforeTheCheck) {
   fs::create_directories(config_.home());
-  auto home_vault = open_vault_root("~");
+  auto home_vault = vault_boundary::open_vault_root("~");
   ASSERT_TRUE(home_vault) << home_vault.error();
   test_support::write_text_file(config_.home() / "h.md", "h");
-  auto checked = resolve_path_in_active_vault(*home_vault, "~/h.md", false);
+  auto checked = vault_boundary::resolve_path_in_active_vault(*home_vault, "~/h.md", false);
   ASSERT_TRUE(checked) << checked.error();
   EXPECT_EQ(*checked, (config_.home() / "h.md").string());
 }
 
 TEST_F(PathCheckTest, ResolvePathsStopsAtTheFirstRefusal) {
-  auto all = resolve_paths_in_active_vault(vault_, {"sub/a.md", (active_ / "sub" / "a.md").string()});
+  auto all = vault_boundary::resolve_paths_in_active_vault(vault_, {"sub/a.md", (active_ / "sub" / "a.md").string()});
   ASSERT_TRUE(all) << all.error();
   EXPECT_EQ(*all, (std::vector<std::string>{(active_ / "sub/a.md").string(), (active_ / "sub/a.md").string()}));
   auto empty = resolve_paths_in_active_vault(vault_, {});
@@ -152,7 +152,7 @@ TEST_F(PathCheckTest, JoinRelativeInVault) {
       {"..x", active_.string() + "/..x"},
   };
   for (const auto& [relative, expected] : accepted) {
-    auto joined = join_relative_in_vault(vault_, relative);
+    auto joined = vault_boundary::join_relative_in_vault(vault_, relative);
     ASSERT_TRUE(joined) << relative << ": " << joined.error();
     EXPECT_EQ(joined->string(), expected);
   }
@@ -160,7 +160,7 @@ TEST_F(PathCheckTest, JoinRelativeInVault) {
                                             "a/..",    ".",        "./a",     "/abs",        outside_.string(),
                                             "out/new", "link.md", "dangling.md"};
   for (const auto& relative : refused) {
-    auto joined = join_relative_in_vault(vault_, relative);
+    auto joined = vault_boundary::join_relative_in_vault(vault_, relative);
     ASSERT_FALSE(joined) << relative;
     EXPECT_EQ(joined.error(), kOutside) << relative;
   }
@@ -181,28 +181,28 @@ TEST_F(PathCheckTest, EveryCheckRefusesAPathHoldingANul) {
     return fail(result.error());
   };
   const std::vector<Case> cases = {
-      {"existing", status_of(resolve_path_in_active_vault(vault_, "sub/a.md" + nul + "zzz", false))},
+      {"existing", status_of(vault_boundary::resolve_path_in_active_vault(vault_, "sub/a.md" + nul + "zzz", false))},
       {"writable", status_of(resolve_path_in_active_vault(vault_, "sub/a.md" + nul + "zzz", true))},
       {"absolute", status_of(resolve_path_in_active_vault(vault_, (active_ / "sub/a.md").string() + nul, false))},
       {"nul only", status_of(resolve_path_in_active_vault(vault_, nul, true))},
       // The first path would be looked up (and logged) if the list were
       // not checked whole first.
-      {"list", status_of(resolve_paths_in_active_vault(vault_, {"link.md", "sub/a.md" + nul + "zzz"}))},
-      {"join", status_of(join_relative_in_vault(vault_, "sub" + nul + "zzz"))},
+      {"list", status_of(vault_boundary::resolve_paths_in_active_vault(vault_, {"link.md", "sub/a.md" + nul + "zzz"}))},
+      {"join", status_of(vault_boundary::join_relative_in_vault(vault_, "sub" + nul + "zzz"))},
       {"join name", status_of(join_relative_in_vault(vault_, "sub/new" + nul))},
-      {"absolute folder", status_of(require_absolute_folder(active_.string() + nul + "/sub"))},
-      {"getting started", status_of(getting_started_target(active_.string() + nul))},
-      {"canonical", status_of(canonicalize_allow_missing(active_.string() + nul + "x"))},
+      {"absolute folder", status_of(vault_boundary::require_absolute_folder(active_.string() + nul + "/sub"))},
+      {"getting started", status_of(vault_boundary::getting_started_target(active_.string() + nul))},
+      {"canonical", status_of(vault_boundary::canonicalize_allow_missing(active_.string() + nul + "x"))},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c.outcome) << c.label;
     EXPECT_EQ(c.outcome.error(), kNul) << c.label;
   }
   EXPECT_TRUE(log_lines().empty());
-  EXPECT_TRUE(refuse_nul_path("sub/a.md"));
-  EXPECT_TRUE(refuse_nul_paths({std::nullopt, std::string_view("a"), std::string_view("")}));
-  EXPECT_EQ(refuse_nul_paths({std::string_view("a"), std::string_view(nul)}).error(), kNul);
-  EXPECT_EQ(refuse_nul_paths(std::vector<std::string>{"a", "b" + nul}).error(), kNul);
+  EXPECT_TRUE(vault_boundary::refuse_nul_path("sub/a.md"));
+  EXPECT_TRUE(vault_boundary::refuse_nul_paths({std::nullopt, std::string_view("a"), std::string_view("")}));
+  EXPECT_EQ(vault_boundary::refuse_nul_paths({std::string_view("a"), std::string_view(nul)}).error(), kNul);
+  EXPECT_EQ(vault_boundary::refuse_nul_paths(std::vector<std::string>{"a", "b" + nul}).error(), kNul);
 }
 
 TEST(CanonicalizeAllowMissing, AppendsTheMissingNamesToTheNearestExistingAncestor) {
@@ -225,7 +225,7 @@ TEST(CanonicalizeAllowMissing, AppendsTheMissingNamesToTheNearestExistingAncesto
       {"relative-that-does-not-exist/x", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto canonical = canonicalize_allow_missing(c.path);
+    auto canonical = vault_boundary::canonicalize_allow_missing(c.path);
     if (c.expected) {
       ASSERT_TRUE(canonical) << c.path << ": " << canonical.error();
       EXPECT_EQ(*canonical, *c.expected) << c.path;
@@ -241,27 +241,27 @@ TEST(RequireAbsoluteFolder, TakesTheTextAsSent) {
   fs::create_directories(tmp / "folder");
   test_support::write_text_file(tmp / "file", "x");
   fs::create_symlink(tmp / "folder", tmp / "folder-link");
-  EXPECT_EQ(*require_absolute_folder((tmp / "folder").string()), tmp / "folder");
-  EXPECT_EQ(*require_absolute_folder((tmp / "folder-link").string()), tmp / "folder-link");
-  EXPECT_EQ(require_absolute_folder("folder").error(), "Folder path must be absolute");
-  EXPECT_EQ(require_absolute_folder("~/folder").error(), "Folder path must be absolute");
+  EXPECT_EQ(*vault_boundary::require_absolute_folder((tmp / "folder").string()), tmp / "folder");
+  EXPECT_EQ(*vault_boundary::require_absolute_folder((tmp / "folder-link").string()), tmp / "folder-link");
+  EXPECT_EQ(vault_boundary::require_absolute_folder("folder").error(), "Folder path must be absolute");
+  EXPECT_EQ(vault_boundary::require_absolute_folder("~/folder").error(), "Folder path must be absolute");
   for (const fs::path& path : {tmp / "file", tmp / "missing"}) {
-    EXPECT_EQ(require_absolute_folder(path.string()).error(), "Not a folder: " + path.string());
+    EXPECT_EQ(vault_boundary::require_absolute_folder(path.string()).error(), "Not a folder: " + path.string());
   }
 }
 
 TEST_F(BoundaryTest, GettingStartedTarget) {
   const std::string fallback = (config_.home() / "Documents" / "Getting Started").string();
-  EXPECT_EQ(*getting_started_target(std::nullopt), fallback);
-  EXPECT_EQ(*getting_started_target(""), fallback);
-  EXPECT_EQ(*getting_started_target("  "), "  ");
-  EXPECT_EQ(*getting_started_target("~/Vaults/Start"), (config_.home() / "Vaults/Start").string());
-  EXPECT_EQ(*getting_started_target("/x/y"), "/x/y");
+  EXPECT_EQ(*vault_boundary::getting_started_target(std::nullopt), fallback);
+  EXPECT_EQ(*vault_boundary::getting_started_target(""), fallback);
+  EXPECT_EQ(*vault_boundary::getting_started_target("  "), "  ");
+  EXPECT_EQ(*vault_boundary::getting_started_target("~/Vaults/Start"), (config_.home() / "Vaults/Start").string());
+  EXPECT_EQ(*vault_boundary::getting_started_target("/x/y"), "/x/y");
   app_config::ScopedEnvironment homeless{app_config::Environment{
       [](const std::string&) -> std::optional<std::string> { return std::nullopt; },
       []() -> std::optional<fs::path> { return std::nullopt; }}};
-  EXPECT_EQ(getting_started_target(std::nullopt).error(), "Could not determine Documents directory");
+  EXPECT_EQ(vault_boundary::getting_started_target(std::nullopt).error(), "Could not determine Documents directory");
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

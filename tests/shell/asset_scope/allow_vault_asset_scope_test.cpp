@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "asset_scope/allow_vault_asset_scope.hpp"
 #include "shell/app_state.hpp"
-#include "shell/asset_scope/allow_vault_asset_scope.hpp"
 #include "support/bare_app.hpp"
 #include "support/temp_folder.hpp"
 
@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 class AllowVaultAssetScopeTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(app.states_for_testing().manage(AllowedAssetScopeRoots{})); }
+  void SetUp() override { ASSERT_TRUE(app.states_for_testing().manage(asset_scope::AllowedAssetScopeRoots{})); }
 
-  std::vector<fs::path> remembered() { return app.state<AllowedAssetScopeRoots>().lock()->roots; }
+  std::vector<fs::path> remembered() { return app.state<asset_scope::AllowedAssetScopeRoots>().lock()->roots; }
 
   test_support::TempFolder folder{"asset-scope"};
   test_support::BareApp app;
@@ -30,27 +30,27 @@ TEST_F(AllowVaultAssetScopeTest, ALinkedFolderIsAllowedUnderBothFormsOnce) {
   const fs::path link = folder / "link";
   fs::create_directory_symlink(vault, link);
 
-  ASSERT_TRUE(allow_vault_asset_scope(app, link.string()));
+  ASSERT_TRUE(asset_scope::allow_vault_asset_scope(app, link.string()));
   EXPECT_EQ(remembered(), (std::vector<fs::path>{vault, link}));
   EXPECT_EQ(app.asset_scope().allowed().size(), 2u);
   EXPECT_TRUE(app.asset_scope().allows(vault / "images" / "a.png"));
   EXPECT_FALSE(app.asset_scope().allows(folder / "other.png"));
 
-  ASSERT_TRUE(allow_vault_asset_scope(app, link.string()));
-  ASSERT_TRUE(allow_vault_asset_scope(app, vault.string() + "/"));
+  ASSERT_TRUE(asset_scope::allow_vault_asset_scope(app, link.string()));
+  ASSERT_TRUE(asset_scope::allow_vault_asset_scope(app, vault.string() + "/"));
   EXPECT_EQ(remembered().size(), 2u);
   EXPECT_EQ(app.asset_scope().allowed().size(), 2u);
 }
 
 TEST_F(AllowVaultAssetScopeTest, TheCanonicalFormAloneGivesOneCandidate) {
   const fs::path vault = fs::canonical(folder.path());
-  ASSERT_TRUE(allow_vault_asset_scope(app, vault.string()));
+  ASSERT_TRUE(asset_scope::allow_vault_asset_scope(app, vault.string()));
   EXPECT_EQ(remembered(), (std::vector<fs::path>{vault}));
 }
 
 TEST_F(AllowVaultAssetScopeTest, AMissingFolderIsRefusedAndNothingIsAllowed) {
   const std::string missing = (folder / "missing").string();
-  auto result = allow_vault_asset_scope(app, missing);
+  auto result = asset_scope::allow_vault_asset_scope(app, missing);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().rfind("Failed to resolve asset scope for " + missing + ": ", 0), 0u) << result.error();
   EXPECT_TRUE(remembered().empty());

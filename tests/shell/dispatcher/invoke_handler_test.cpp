@@ -1,4 +1,4 @@
-#include "shell/dispatcher/invoke_handler.hpp"
+#include "dispatch/invoke_handler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ class InvokeHandlerTest : public ::testing::Test {
       replied.set_value({std::move(reply), std::this_thread::get_id()});
     };
     Outcome outcome;
-    outcome.taken = invoke_handler(registry_, app_, call);
+    outcome.taken = dispatch::invoke_handler(registry_, app_, call);
     if (outcome.taken) {
       EXPECT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
       auto [reply, thread] = future.get();
@@ -51,7 +51,7 @@ class InvokeHandlerTest : public ::testing::Test {
   }
 
   test_support::BareApp app_{{}, platform::Runtime::Options{2, 4}};
-  CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(InvokeHandlerTest, UnknownOrUnbuiltCommandsAreLeftToTheFramework) {
@@ -142,7 +142,7 @@ TEST_F(InvokeHandlerTest, AnExceptionInABodyBecomesTheReplyError) {
 }
 
 TEST(CommandRegistry, RefusesBodiesOutsideTheTable) {
-  CommandRegistry registry;
+  dispatch::CommandRegistry registry;
   EXPECT_THROW(registry.add("not_a_command", {}, [] {}), std::logic_error);
   registry.add("get_log_status", {}, [] {});
   EXPECT_THROW(registry.add("get_log_status", {}, [] {}), std::logic_error);

@@ -1,5 +1,5 @@
-#include "shell/logging/file_sink.hpp"
-#include "shell/logging/rotation.hpp"
+#include "logging/file_sink.hpp"
+#include "logging/rotation.hpp"
 
 #include <stdlib.h>
 #include <time.h>
@@ -12,7 +12,7 @@
 
 #include "logging_test_support.hpp"
 
-namespace brelto::shell::logging {
+namespace brelto::logging {
 namespace {
 
 namespace fs = std::filesystem;
@@ -231,4 +231,4 @@ TEST_F(Rotation, RotationsWithinOneSecondKeepEveryLine) {
 }
 
 }  // namespace
-}  // namespace brelto::shell::logging
+}  // namespace brelto::logging

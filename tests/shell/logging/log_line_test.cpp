@@ -1,17 +1,17 @@
 // What a record becomes in the log file: one line, whatever its message and
 // target hold, and never longer than the caps.
 
-#include "shell/logging/log_line.hpp"
+#include "logging/log_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/logging/file_sink.hpp"
+#include "logging/file_sink.hpp"
 
 #include "logging_test_support.hpp"
 
-namespace brelto::shell::logging {
+namespace brelto::logging {
 namespace {
 
 using namespace std::string_literals;
@@ -66,4 +66,4 @@ TEST(LogLineValue, ARecordIsOneBoundedLineOfTheFile) {
 }
 
 }  // namespace
-}  // namespace brelto::shell::logging
+}  // namespace brelto::logging

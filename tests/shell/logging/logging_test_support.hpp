@@ -13,7 +13,7 @@
 
 #include "support/temp_folder.hpp"
 
-namespace brelto::shell::logging::testing {
+namespace brelto::logging::testing {
 
 // Named for the folder it makes, so a leftover folder says whose it was.
 class TempFolder : public ::brelto::test_support::TempFolder {
@@ -48,4 +48,4 @@ inline std::vector<std::string> folder_entries(const std::filesystem::path& fold
   return names;
 }
 
-}  // namespace brelto::shell::logging::testing
+}  // namespace brelto::logging::testing

@@ -1,14 +1,14 @@
-#include "shell/logging/setup_logging.hpp"
+#include "logging/setup_logging.hpp"
 
 #include <gtest/gtest.h>
 
+#include "commands/logging/log_commands.hpp"
 #include "log/log.hpp"
+#include "logging/log_levels.hpp"
+#include "logging/log_state.hpp"
 #include "logging_test_support.hpp"
-#include "shell/logging/log_commands.hpp"
-#include "shell/logging/log_levels.hpp"
-#include "shell/logging/log_state.hpp"
 
-namespace brelto::shell::logging {
+namespace brelto::logging {
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ class LoggingSetup : public ::testing::Test {
 
   LogStatus start(LoggingSettings settings) {
     EXPECT_TRUE(setup_logging(settings, {exe_dir, app_log_dir}));
-    return get_log_status();
+    return commands::get_log_status();
   }
   std::vector<std::string> install_log_lines() const { return unstamped_lines(install_logs / "brelto.log"); }
 };
@@ -56,24 +56,24 @@ TEST_F(LoggingSetup, UnusableFolderBesideTheExecutableFallsBackToTheAppLogFolder
   EXPECT_EQ(unstamped_lines(app_log_dir / "brelto.log"), std::vector<std::string>{"[WARN][brelto_lib::vault] kept"});
 
   ASSERT_TRUE(setup_logging({}, {std::nullopt, app_log_dir}));
-  EXPECT_EQ(get_log_status().directory, app_log_dir.string());
+  EXPECT_EQ(commands::get_log_status().directory, app_log_dir.string());
 }
 
 TEST_F(LoggingSetup, WithoutAnyFolderNothingIsEverWritten) {
   write_file(install_logs, "not a folder");
   write_file(tmp.path() / "blocked", "");
   ASSERT_TRUE(setup_logging({true, "info"}, {exe_dir, tmp.path() / "blocked" / "logs"}));
-  const LogStatus status = get_log_status();
+  const LogStatus status = commands::get_log_status();
   EXPECT_FALSE(status.enabled);
   EXPECT_EQ(status.level, "info");
   EXPECT_EQ(status.directory, "");
   EXPECT_FALSE(status.using_install_dir);
 
-  const LogStatus raised = apply_log_settings(true, "trace");
+  const LogStatus raised = commands::apply_log_settings(true, "trace");
   EXPECT_TRUE(raised.enabled);
   EXPECT_EQ(raised.directory, "");
   log::error("brelto_lib::vault", "dropped");
-  write_frontend_log("error", "dropped", std::nullopt);
+  commands::write_frontend_log("error", "dropped", std::nullopt);
   EXPECT_EQ(testing::folder_entries(tmp.path()), (std::vector<std::string>{"app", "blocked"}));
 }
 
@@ -85,10 +85,10 @@ TEST_F(LoggingSetup, StartsDisabledWithoutCreatingTheFile) {
   EXPECT_TRUE(fs::is_directory(install_logs));
 
   log::error("brelto_lib::vault", "dropped");
-  write_frontend_log("error", "dropped", std::nullopt);
+  commands::write_frontend_log("error", "dropped", std::nullopt);
   EXPECT_TRUE(fs::is_empty(install_logs));
 
-  apply_log_settings(true, "info");
+  commands::apply_log_settings(true, "info");
   log::info("brelto_lib::vault", "now on");
   EXPECT_EQ(install_log_lines(), std::vector<std::string>{"[INFO][brelto_lib::vault] now on"});
 }
@@ -137,7 +137,7 @@ TEST_F(LoggingSetup, LevelsAndLibraryCapsDecideWhatIsWritten) {
   }
   EXPECT_EQ(install_log_lines(), expected);
 
-  apply_log_settings(true, "trace");
+  commands::apply_log_settings(true, "trace");
   log::trace("brelto_lib::vault", "now at trace");
   log::debug("brelto_platform::webview", "still capped");
   EXPECT_EQ(install_log_lines().back(), "[TRACE][brelto_lib::vault] now at trace");
@@ -158,7 +158,7 @@ TEST_F(LoggingSetup, ApplyLogSettingsSwitchesTheLevelAndEchoesTheText) {
       {true, "", log::Level::Off},
   };
   for (const Case& c : cases) {
-    const LogStatus status = apply_log_settings(c.enabled, c.level);
+    const LogStatus status = commands::apply_log_settings(c.enabled, c.level);
     EXPECT_EQ(log::global_level(), c.global) << '"' << c.level << '"';
     EXPECT_EQ(status.enabled, c.enabled) << '"' << c.level << '"';
     EXPECT_EQ(status.level, c.level);
@@ -169,15 +169,15 @@ TEST_F(LoggingSetup, ApplyLogSettingsSwitchesTheLevelAndEchoesTheText) {
 
 TEST_F(LoggingSetup, FrontendLinesFollowTheirLevelAndTarget) {
   start({});
-  write_frontend_log("info", "page ready", std::nullopt);
-  write_frontend_log("ERROR", "  kept as is ", std::string("editor"));
-  write_frontend_log("trace", "at trace", std::nullopt);
-  write_frontend_log("loud", "unknown level", std::nullopt);
-  apply_log_settings(true, "debug");
-  write_frontend_log("Trace", "above debug", std::nullopt);
-  write_frontend_log("Debug", "at debug", std::nullopt);
-  apply_log_settings(false, "trace");
-  write_frontend_log("error", "switched off", std::nullopt);
+  commands::write_frontend_log("info", "page ready", std::nullopt);
+  commands::write_frontend_log("ERROR", "  kept as is ", std::string("editor"));
+  commands::write_frontend_log("trace", "at trace", std::nullopt);
+  commands::write_frontend_log("loud", "unknown level", std::nullopt);
+  commands::apply_log_settings(true, "debug");
+  commands::write_frontend_log("Trace", "above debug", std::nullopt);
+  commands::write_frontend_log("Debug", "at debug", std::nullopt);
+  commands::apply_log_settings(false, "trace");
+  commands::write_frontend_log("error", "switched off", std::nullopt);
 
   EXPECT_EQ(install_log_lines(), (std::vector<std::string>{
                                      "[INFO][webview] page ready",
@@ -206,8 +206,8 @@ TEST(LogStateDeathTest, DefaultsBeforeTheFirstStore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto fresh_process = [] {
     const LogStatus before = read_log_state();
-    const LogStatus after_apply = apply_log_settings(true, "info");
-    write_frontend_log("error", "no state", std::nullopt);
+    const LogStatus after_apply = commands::apply_log_settings(true, "info");
+    commands::write_frontend_log("error", "no state", std::nullopt);
     const bool ok = !before.enabled && before.level == "trace" && before.directory.empty() &&
                     !before.using_install_dir && !after_apply.enabled && after_apply.level == "trace";
     std::exit(ok ? 0 : 1);
@@ -216,4 +216,4 @@ TEST(LogStateDeathTest, DefaultsBeforeTheFirstStore) {
 }
 
 }  // namespace
-}  // namespace brelto::shell::logging
+}  // namespace brelto::logging

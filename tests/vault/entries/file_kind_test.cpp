@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "paths/path_text.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
-#include "vault/entries/path_text.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -66,7 +66,7 @@ TEST(EntryPathText, LastComponentAndExtension) {
   };
   for (const auto& [path, name] : names) {
     SCOPED_TRACE(std::string(path));
-    EXPECT_EQ(path_file_name(std::string(path)), name);
+    EXPECT_EQ(paths::path_file_name(std::string(path)), name);
   }
   const std::pair<std::string_view, std::optional<std::string_view>> extensions[] = {
       {"a.tar.gz", "gz"}, {"draft.", ""},           {".env", std::nullopt},  {"..", std::nullopt},
@@ -74,16 +74,16 @@ TEST(EntryPathText, LastComponentAndExtension) {
   };
   for (const auto& [name, extension] : extensions) {
     SCOPED_TRACE(std::string(name));
-    EXPECT_EQ(file_name_extension(name), extension);
+    EXPECT_EQ(paths::file_name_extension(name), extension);
   }
-  EXPECT_TRUE(has_md_extension("v/x.md"));
-  EXPECT_FALSE(has_md_extension("v/x.MD"));
-  EXPECT_FALSE(has_md_extension("v/.md"));
-  EXPECT_FALSE(has_md_extension("v/x.md/.."));
+  EXPECT_TRUE(paths::has_md_extension("v/x.md"));
+  EXPECT_FALSE(paths::has_md_extension("v/x.MD"));
+  EXPECT_FALSE(paths::has_md_extension("v/.md"));
+  EXPECT_FALSE(paths::has_md_extension("v/x.md/.."));
 }
 
 TEST(EntryPathText, IllFormedBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(path_text(std::filesystem::path("v/bad\xFF.md")), "v/bad\xEF\xBF\xBD.md");
+  EXPECT_EQ(paths::path_text(std::filesystem::path("v/bad\xFF.md")), "v/bad\xEF\xBF\xBD.md");
 }
 
 class FileEntry : public ::testing::Test {

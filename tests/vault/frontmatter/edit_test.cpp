@@ -21,23 +21,23 @@ struct EditCase {
   std::string name;
   std::string text;
   std::string key;
-  std::optional<FrontmatterValue> value;  // none: remove
+  std::optional<frontmatter::FrontmatterValue> value;  // none: remove
   std::string expected;
 };
 
-FrontmatterValue text(std::string value) { return FrontmatterValue{std::move(value)}; }
+frontmatter::FrontmatterValue text(std::string value) { return frontmatter::FrontmatterValue{std::move(value)}; }
 
 TEST(FrontmatterEdit, SetsAndRemovesKeys) {
   const std::vector<EditCase> cases = {
       {"new block", "# Note\n", "title", text("Hello"), "---\ntitle: Hello\n---\n# Note\n"},
       {"remove without block", "# Note\n", "title", std::nullopt, "# Note\n"},
-      {"null removes", "---\na: 1\ntitle: x\n---\n", "title", FrontmatterValue{}, "---\na: 1\n---\n"},
+      {"null removes", "---\na: 1\ntitle: x\n---\n", "title", frontmatter::FrontmatterValue{}, "---\na: 1\n---\n"},
       {"matched ignoring ASCII case, written as given", "---\ntitle: Old\n---\nBody", "Title", text("Hello"),
        "---\nTitle: Hello\n---\nBody"},
       {"indented list items go with the key", "---\ntags:\n  - x\n  - y\nb: 2\n---\n", "tags",
-       FrontmatterValue{std::vector<std::string>{"a", "b"}}, "---\ntags: [\"a\", \"b\"]\nb: 2\n---\n"},
+       frontmatter::FrontmatterValue{std::vector<std::string>{"a", "b"}}, "---\ntags: [\"a\", \"b\"]\nb: 2\n---\n"},
       {"items at the line start go with the key too", "---\ntags:\n- x\n- y\n---\n", "tags",
-       FrontmatterValue{std::vector<std::string>{"a", "b"}}, "---\ntags: [\"a\", \"b\"]\n---\n"},
+       frontmatter::FrontmatterValue{std::vector<std::string>{"a", "b"}}, "---\ntags: [\"a\", \"b\"]\n---\n"},
       {"empty line goes with the removed value", "---\na: 1\nstatus: |\n  long\n\nb: 2\n---\n", "status", std::nullopt,
        "---\na: 1\nb: 2\n---\n"},
       {"tab-indented value lines go too", "---\nk: |\n\tx\nz: 1\n---\n", "k", text("v"), "---\nk: v\nz: 1\n---\n"},
@@ -60,7 +60,7 @@ TEST(FrontmatterEdit, SetsAndRemovesKeys) {
        "---\na: 1\nnotes: |-\n  one\n  two\n---\n"},
   };
   for (const auto& c : cases) {
-    auto edited = edit_frontmatter_key(c.text, c.key, c.value);
+    auto edited = frontmatter::edit_frontmatter_key(c.text, c.key, c.value);
     ASSERT_TRUE(edited.has_value()) << c.name << ": " << edited.error();
     EXPECT_EQ(*edited, c.expected) << c.name;
   }
@@ -68,7 +68,7 @@ TEST(FrontmatterEdit, SetsAndRemovesKeys) {
 
 TEST(FrontmatterEdit, NestedKeyIsNotTheTopLevelKey) {
   // The nested `title:` belongs to `meta`; the top-level key is added.
-  auto edited = edit_frontmatter_key("---\nmeta:\n  title: x\n  more: y\nb: 1\n---\n", "title", text("T"));
+  auto edited = frontmatter::edit_frontmatter_key("---\nmeta:\n  title: x\n  more: y\nb: 1\n---\n", "title", text("T"));
   ASSERT_TRUE(edited.has_value());
   EXPECT_EQ(*edited, "---\nmeta:\n  title: x\n  more: y\nb: 1\ntitle: T\n---\n");
 }
@@ -119,10 +119,10 @@ TEST(FrontmatterEdit, RealWorldBlocksKeepEveryOtherKey) {
     std::string note;
     // One edit with its exact result: the bytes outside the entry stay.
     std::string key;
-    std::optional<FrontmatterValue> value;
+    std::optional<frontmatter::FrontmatterValue> value;
     std::string expected;
   };
-  const FrontmatterValue list{std::vector<std::string>{"x", "y"}};
+  const frontmatter::FrontmatterValue list{std::vector<std::string>{"x", "y"}};
   const std::vector<Case> cases = {
       {"block list at column 0", "---\ntitle: Trip\ntags:\n- travel\n- 2024\nstatus: draft\n---\n# Trip\n", "tags",
        list, "---\ntitle: Trip\ntags: [\"x\", \"y\"]\nstatus: draft\n---\n# Trip\n"},
@@ -159,18 +159,18 @@ TEST(FrontmatterEdit, RealWorldBlocksKeepEveryOtherKey) {
        "--- \n\nstatus: y\n\n---  \nBody"},
       {"indented mapping after a comment", "---\n# c\n  a: 1\n  b: 2\n---\n", "c", text("3"),
        "---\n# c\n  a: 1\n  b: 2\n  c: \"3\"\n---\n"},
-      {"byte-order mark", std::string(kByteOrderMark) + "---\ntags:\n- a\n---\nBody", "tags", text("t"),
-       std::string(kByteOrderMark) + "---\ntags: t\n---\nBody"},
+      {"byte-order mark", std::string(frontmatter::kByteOrderMark) + "---\ntags:\n- a\n---\nBody", "tags", text("t"),
+       std::string(frontmatter::kByteOrderMark) + "---\ntags: t\n---\nBody"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto edited = edit_frontmatter_key(c.note, c.key, c.value);
+    auto edited = frontmatter::edit_frontmatter_key(c.note, c.key, c.value);
     ASSERT_TRUE(edited.has_value()) << edited.error();
     EXPECT_EQ(*edited, c.expected);
 
     const auto before = read_entries(c.note);
     ASSERT_TRUE(before.has_value());
-    std::vector<std::pair<std::string, std::optional<FrontmatterValue>>> edits = {
+    std::vector<std::pair<std::string, std::optional<frontmatter::FrontmatterValue>>> edits = {
         {"added", text("new")}, {"status", text("Done")}, {"missing", std::nullopt}};
     for (const auto& entry : *before) {
       edits.emplace_back(entry.first, text("changed"));
@@ -178,9 +178,9 @@ TEST(FrontmatterEdit, RealWorldBlocksKeepEveryOtherKey) {
     }
     for (const auto& edit : edits) {
       const std::string& key = edit.first;
-      const std::optional<FrontmatterValue>& value = edit.second;
+      const std::optional<frontmatter::FrontmatterValue>& value = edit.second;
       const std::string what = key + (value ? " set" : " removed");
-      auto once = edit_frontmatter_key(c.note, key, value);
+      auto once = frontmatter::edit_frontmatter_key(c.note, key, value);
       if (!once && key == "base") {
         // Another key refers to its value by an alias.
         EXPECT_EQ(once.error(), "Cannot edit frontmatter key base: the YAML would no longer parse");
@@ -201,7 +201,7 @@ TEST(FrontmatterEdit, RealWorldBlocksKeepEveryOtherKey) {
       if (!value && !std::any_of(before->begin(), before->end(), [&](const auto& e) { return e.first == key; })) {
         EXPECT_EQ(*once, c.note) << what;
       }
-      auto twice = edit_frontmatter_key(*once, key, value);
+      auto twice = frontmatter::edit_frontmatter_key(*once, key, value);
       ASSERT_TRUE(twice.has_value()) << what;
       EXPECT_EQ(*twice, *once) << what;
     }
@@ -222,7 +222,7 @@ TEST(FrontmatterEdit, BlocksThatDoNotParseAreEditedByTheirKeyLines) {
       {"duplicates in a broken block", "---\nk: 1\n\tbad\nk: 2\n---\n", "k", 3.0, "---\nk: 3\n---\n"},
   };
   for (const auto& c : cases) {
-    auto edited = edit_frontmatter_key(c.text, c.key, c.value);
+    auto edited = frontmatter::edit_frontmatter_key(c.text, c.key, c.value);
     ASSERT_TRUE(edited.has_value()) << c.name << ": " << edited.error();
     EXPECT_EQ(*edited, c.expected) << c.name;
   }
@@ -230,31 +230,31 @@ TEST(FrontmatterEdit, BlocksThatDoNotParseAreEditedByTheirKeyLines) {
 
 TEST(FrontmatterEdit, AnEntryOtherKeysReferToIsNotBroken) {
   const std::string note = "---\nbase: &b\n  x: 1\nderived: *b\n---\n";
-  for (const auto& value : {std::optional<FrontmatterValue>(text("v")), std::optional<FrontmatterValue>()}) {
-    auto edited = edit_frontmatter_key(note, "base", value);
+  for (const auto& value : {std::optional<frontmatter::FrontmatterValue>(text("v")), std::optional<frontmatter::FrontmatterValue>()}) {
+    auto edited = frontmatter::edit_frontmatter_key(note, "base", value);
     ASSERT_FALSE(edited.has_value());
     EXPECT_EQ(edited.error(), "Cannot edit frontmatter key base: the YAML would no longer parse");
   }
   // A key written as an alias is that key too.
-  EXPECT_EQ(edit_frontmatter_key("---\n&k k: 1\nother: 2\n*k : 3\n---\n", "k", std::nullopt),
+  EXPECT_EQ(frontmatter::edit_frontmatter_key("---\n&k k: 1\nother: 2\n*k : 3\n---\n", "k", std::nullopt),
             Result<std::string>("---\nother: 2\n---\n"));
   // The alias itself may go, and the anchored entry after it.
-  EXPECT_EQ(edit_frontmatter_key(note, "derived", std::nullopt), Result<std::string>("---\nbase: &b\n  x: 1\n---\n"));
-  EXPECT_EQ(edit_frontmatter_key("---\nbase: &b 1\nderived: *b\n---\n", "derived", text("d")),
+  EXPECT_EQ(frontmatter::edit_frontmatter_key(note, "derived", std::nullopt), Result<std::string>("---\nbase: &b\n  x: 1\n---\n"));
+  EXPECT_EQ(frontmatter::edit_frontmatter_key("---\nbase: &b 1\nderived: *b\n---\n", "derived", text("d")),
             Result<std::string>("---\nbase: &b 1\nderived: d\n---\n"));
 }
 
 TEST(FrontmatterEdit, NothingChangesWithoutTheKey) {
   for (std::string note : {"---\n---\n", "---\n\n---\nBody", "---\r\na: 1\r\n---\r\n", "---\nmeta:\n  k: 1\n---\n",
                            "---\nnotes: |\n  k: 1\n---\n", "---\n[k: 1]\n---\n", "--- \n# k: 1\n---\n"}) {
-    EXPECT_EQ(edit_frontmatter_key(note, "k", std::nullopt), Result<std::string>(note)) << note;
+    EXPECT_EQ(frontmatter::edit_frontmatter_key(note, "k", std::nullopt), Result<std::string>(note)) << note;
   }
 }
 
 TEST(FrontmatterEdit, TheFenceRuleOfTheReader) {
   // Trailing blanks after the dashes, a byte-order mark, CR LF: the block is
   // edited where it is, never a second one put in front.
-  const std::string bom(kByteOrderMark);
+  const std::string bom(frontmatter::kByteOrderMark);
   const std::vector<EditCase> cases = {
       {"trailing blanks", "--- \ntags: [a]\n---\t\nBody", "k", text("v"), "--- \ntags: [a]\nk: v\n---\t\nBody"},
       {"byte-order mark", bom + "---\ntags: [a]\n---\nBody", "k", text("v"), bom + "---\ntags: [a]\nk: v\n---\nBody"},
@@ -264,7 +264,7 @@ TEST(FrontmatterEdit, TheFenceRuleOfTheReader) {
       {"a line that only starts with dashes", "---x\nk: 1\n---\n", "k", text("v"), "---\nk: v\n---\n---x\nk: 1\n---\n"},
   };
   for (const auto& c : cases) {
-    auto edited = edit_frontmatter_key(c.text, c.key, c.value);
+    auto edited = frontmatter::edit_frontmatter_key(c.text, c.key, c.value);
     ASSERT_TRUE(edited.has_value()) << c.name << ": " << edited.error();
     EXPECT_EQ(*edited, c.expected) << c.name;
     const NoteFrontmatter read = read_note_frontmatter(*edited);
@@ -273,8 +273,8 @@ TEST(FrontmatterEdit, TheFenceRuleOfTheReader) {
 }
 
 TEST(FrontmatterEdit, UnclosedBlockIsRefusedForSetAndRemove) {
-  for (const auto& value : {std::optional<FrontmatterValue>(text("x")), std::optional<FrontmatterValue>()}) {
-    auto edited = edit_frontmatter_key("---\na: 1\nno end\n", "a", value);
+  for (const auto& value : {std::optional<frontmatter::FrontmatterValue>(text("x")), std::optional<frontmatter::FrontmatterValue>()}) {
+    auto edited = frontmatter::edit_frontmatter_key("---\na: 1\nno end\n", "a", value);
     ASSERT_FALSE(edited.has_value());
     EXPECT_EQ(edited.error(), "Malformed frontmatter: no closing ---");
   }
@@ -291,7 +291,7 @@ TEST(FrontmatterEdit, LineKeys) {
       {"   ", std::nullopt}, {" : v", std::nullopt},     {"- item: x", "- item"}, {"url: http://x", "url"},
   };
   for (const auto& c : cases) {
-    auto key = frontmatter_edit_line_key(c.line);
+    auto key = frontmatter::frontmatter_edit_line_key(c.line);
     EXPECT_EQ(key ? std::optional<std::string>(*key) : std::nullopt, c.key) << c.line;
   }
 }

@@ -9,10 +9,10 @@ namespace brelto::vault {
 namespace {
 
 TEST(FrontmatterKeys, EqualityTrimsAndFoldsAsciiOnly) {
-  EXPECT_TRUE(frontmatter_keys_equal(" Title ", "title"));
-  EXPECT_TRUE(frontmatter_keys_equal("\xC2\xA0TAGS", "tags"));
-  EXPECT_FALSE(frontmatter_keys_equal("\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9"));  // É is not ASCII
-  EXPECT_FALSE(frontmatter_keys_equal("ti tle", "title"));
+  EXPECT_TRUE(frontmatter::frontmatter_keys_equal(" Title ", "title"));
+  EXPECT_TRUE(frontmatter::frontmatter_keys_equal("\xC2\xA0TAGS", "tags"));
+  EXPECT_FALSE(frontmatter::frontmatter_keys_equal("\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9"));  // É is not ASCII
+  EXPECT_FALSE(frontmatter::frontmatter_keys_equal("ti tle", "title"));
 }
 
 TEST(FrontmatterKeys, CanonicalKnownKeys) {
@@ -27,16 +27,16 @@ TEST(FrontmatterKeys, CanonicalKnownKeys) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(canonical_frontmatter_key(c.key), c.canonical) << c.key;
+    EXPECT_EQ(frontmatter::canonical_frontmatter_key(c.key), c.canonical) << c.key;
   }
 }
 
 TEST(FrontmatterKeys, ReservedKeys) {
   for (std::string key : {"_private", "_anything", " _x", "status", " Tags ", "TAGS", "_ICON"}) {
-    EXPECT_TRUE(is_reserved_frontmatter_key(key)) << key;
+    EXPECT_TRUE(frontmatter::is_reserved_frontmatter_key(key)) << key;
   }
   for (std::string key : {"title", "", "author", "my_tags", "status2"}) {
-    EXPECT_FALSE(is_reserved_frontmatter_key(key)) << key;
+    EXPECT_FALSE(frontmatter::is_reserved_frontmatter_key(key)) << key;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "frontmatter/modified_stamp.hpp"
+#include "note_file/modified_stamp.hpp"
 
 #include <filesystem>
 #include <string>
@@ -28,11 +28,11 @@ TEST(ModifiedStamp, CompareForm) {
       {"---\n_modified: x\n---\n_modified: body\n", "---\n\n---\n_modified: body\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(note_compare_form(c.text), c.expected) << c.text;
+    EXPECT_EQ(note_file::note_compare_form(c.text), c.expected) << c.text;
   }
-  EXPECT_EQ(lines_without_modified("a\n_modified: 1\n"), (std::vector<std::string_view>{"a", ""}));
-  EXPECT_FALSE(note_changed("---\n_modified: old\n---\nx", "---\r\n_modified: new\r\n---\r\nx"));
-  EXPECT_TRUE(note_changed("---\n_Modified: old\n---\nx", "---\n_Modified: new\n---\nx"));
+  EXPECT_EQ(note_file::lines_without_modified("a\n_modified: 1\n"), (std::vector<std::string_view>{"a", ""}));
+  EXPECT_FALSE(note_file::note_changed("---\n_modified: old\n---\nx", "---\r\n_modified: new\r\n---\r\nx"));
+  EXPECT_TRUE(note_file::note_changed("---\n_Modified: old\n---\nx", "---\n_Modified: new\n---\nx"));
 }
 
 TEST(ModifiedStamp, StampPlacesTheKey) {
@@ -48,7 +48,7 @@ TEST(ModifiedStamp, StampPlacesTheKey) {
       {"---\nunclosed", "---\nunclosed"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(mask_times(stamp_modified_now(c.text)), c.expected) << c.text;
+    EXPECT_EQ(mask_times(note_file::stamp_modified_now(c.text)), c.expected) << c.text;
   }
 }
 
@@ -67,10 +67,10 @@ TEST(ModifiedStamp, StampGoesIntoBlocksWithLooseFences) {
       {bom + "x", bom + "---\n_modified: \"<time>\"\n---\nx"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(mask_times(stamp_modified_now(c.text)), c.expected) << c.text;
+    EXPECT_EQ(mask_times(note_file::stamp_modified_now(c.text)), c.expected) << c.text;
   }
-  EXPECT_EQ(note_compare_form(bom + "--- \r\na: 1\r\n_modified: x\r\n---\r\nB"), bom + "--- \na: 1\n---\nB");
-  EXPECT_FALSE(note_changed(bom + "---\n_modified: old\ntags: [a]\n---\nx", bom + "---\ntags: [a]\n---\nx"));
+  EXPECT_EQ(note_file::note_compare_form(bom + "--- \r\na: 1\r\n_modified: x\r\n---\r\nB"), bom + "--- \na: 1\n---\nB");
+  EXPECT_FALSE(note_file::note_changed(bom + "---\n_modified: old\ntags: [a]\n---\nx", bom + "---\ntags: [a]\n---\nx"));
 }
 
 class StampedSave : public ::testing::Test {
@@ -86,7 +86,7 @@ TEST_F(StampedSave, SameContentWritesNothing) {
   const std::string saves[] = {"---\ntitle: T\n_modified: \"2021-05-05T10:00:00+02:00\"\n---\nBody\n",
                                "---\ntitle: T\n---\nBody\n", on_disk};
   for (const std::string& text : saves) {
-    ASSERT_TRUE(save_note_stamped(note, text).has_value());
+    ASSERT_TRUE(note_file::save_note_stamped(note, text).has_value());
     EXPECT_EQ(inode_of(note), before) << text;
     EXPECT_EQ(read_text_file(note), on_disk);
   }
@@ -110,17 +110,17 @@ TEST_F(StampedSave, ChangedContentIsStamped) {
   for (const auto& c : cases) {
     const fs::path note = folder_ / "n.md";
     write_text_file(note, c.on_disk);
-    ASSERT_TRUE(save_note_stamped(note, c.saved).has_value()) << c.saved;
+    ASSERT_TRUE(note_file::save_note_stamped(note, c.saved).has_value()) << c.saved;
     EXPECT_EQ(mask_times(read_text_file(note)), c.expected) << c.saved;
   }
 }
 
 TEST_F(StampedSave, MissingOrUnreadableNotesAreWrittenStamped) {
-  ASSERT_TRUE(save_note_stamped(folder_ / "new" / "n.md", "text").has_value());
+  ASSERT_TRUE(note_file::save_note_stamped(folder_ / "new" / "n.md", "text").has_value());
   EXPECT_EQ(mask_times(read_text_file(folder_ / "new" / "n.md")), "---\n_modified: \"<time>\"\n---\ntext");
   write_text_file(folder_ / "bad.md", "\xFF");
   // Not readable as text: there is nothing to compare with.
-  ASSERT_TRUE(save_note_stamped(folder_ / "bad.md", "text").has_value());
+  ASSERT_TRUE(note_file::save_note_stamped(folder_ / "bad.md", "text").has_value());
   EXPECT_EQ(mask_times(read_text_file(folder_ / "bad.md")), "---\n_modified: \"<time>\"\n---\ntext");
 }
 
@@ -128,8 +128,8 @@ TEST_F(StampedSave, SavesKeepTheTagsOfABlockAfterAByteOrderMark) {
   const fs::path note = folder_ / "n.md";
   const std::string bom = "\xEF\xBB\xBF";
   write_text_file(note, bom + "--- \ntags:\n- a\n- b\n---\nold\n");
-  ASSERT_TRUE(save_note_stamped(note, bom + "--- \ntags:\n- a\n- b\n---\nnew\n").has_value());
-  ASSERT_TRUE(save_note_stamped(note, bom + "--- \ntags:\n- a\n- b\n---\nnewer\n").has_value());
+  ASSERT_TRUE(note_file::save_note_stamped(note, bom + "--- \ntags:\n- a\n- b\n---\nnew\n").has_value());
+  ASSERT_TRUE(note_file::save_note_stamped(note, bom + "--- \ntags:\n- a\n- b\n---\nnewer\n").has_value());
   EXPECT_EQ(mask_times(read_text_file(note)), bom + "--- \ntags:\n- a\n- b\n_modified: \"<time>\"\n---\nnewer\n");
 }
 
@@ -137,7 +137,7 @@ TEST_F(StampedSave, OtherFilesAreSavedPlain) {
   const fs::path file = folder_ / "notes.txt";
   write_text_file(file, "same");
   const ino_t before = inode_of(file);
-  ASSERT_TRUE(save_note_stamped(file, "same").has_value());
+  ASSERT_TRUE(note_file::save_note_stamped(file, "same").has_value());
   EXPECT_EQ(read_text_file(file), "same");
   EXPECT_NE(inode_of(file), before);  // written, not compared
 }
@@ -145,7 +145,7 @@ TEST_F(StampedSave, OtherFilesAreSavedPlain) {
 TEST_F(StampedSave, TripwireRefusalPassesThrough) {
   const fs::path note = folder_ / "n.md";
   write_text_file(note, "old");
-  auto saved = save_note_stamped(note, std::string(600, '\\') + "*");
+  auto saved = note_file::save_note_stamped(note, std::string(600, '\\') + "*");
   ASSERT_FALSE(saved.has_value());
   EXPECT_TRUE(saved.error().starts_with("brelto_tripwire: escape-explosion ")) << saved.error();
   EXPECT_EQ(read_text_file(note), "old");

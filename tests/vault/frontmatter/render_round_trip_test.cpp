@@ -17,7 +17,7 @@ namespace brelto::vault {
 namespace {
 
 // What a frontmatter value must read back as.
-YamlValue expected_value(const FrontmatterValue& value) {
+YamlValue expected_value(const frontmatter::FrontmatterValue& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return YamlValue(*text);
   if (const auto* flag = std::get_if<bool>(&value)) return YamlValue(*flag);
   if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
@@ -34,8 +34,8 @@ YamlValue expected_value(const FrontmatterValue& value) {
   return YamlValue(number);
 }
 
-std::vector<FrontmatterValue> values() {
-  std::vector<FrontmatterValue> all;
+std::vector<frontmatter::FrontmatterValue> values() {
+  std::vector<frontmatter::FrontmatterValue> all;
   for (std::string text : {
            "Hello world",
            "https://example.com/a?b#c",
@@ -132,15 +132,15 @@ std::vector<FrontmatterValue> values() {
   return all;
 }
 
-std::string describe(const FrontmatterValue& value) { return render_frontmatter_value(value); }
+std::string describe(const frontmatter::FrontmatterValue& value) { return frontmatter::render_frontmatter_value(value); }
 
 TEST(FrontmatterRenderRoundTrip, ValuesReadBackUnchanged) {
-  for (const FrontmatterValue& value : values()) {
+  for (const frontmatter::FrontmatterValue& value : values()) {
     // As the only key, between two others, and appended to a CR LF block.
     const std::string notes[] = {
-        edit_frontmatter_key("# Body\n", "k", value).value(),
-        edit_frontmatter_key("---\na: 1\nk: old\nz: end\n---\nBody", "k", value).value(),
-        edit_frontmatter_key("---\r\na: 1\r\n---\r\nBody\r\n", "k", value).value(),
+        frontmatter::edit_frontmatter_key("# Body\n", "k", value).value(),
+        frontmatter::edit_frontmatter_key("---\na: 1\nk: old\nz: end\n---\nBody", "k", value).value(),
+        frontmatter::edit_frontmatter_key("---\r\na: 1\r\n---\r\nBody\r\n", "k", value).value(),
     };
     for (const std::string& note : notes) {
       const NoteFrontmatter read = read_note_frontmatter(note);
@@ -155,7 +155,7 @@ TEST(FrontmatterRenderRoundTrip, ValuesReadBackUnchanged) {
 TEST(FrontmatterRenderRoundTrip, SpecialFloatsKeepTheirKind) {
   for (double number : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity()}) {
-    const NoteFrontmatter read = read_note_frontmatter(edit_frontmatter_key("", "k", number).value());
+    const NoteFrontmatter read = read_note_frontmatter(frontmatter::edit_frontmatter_key("", "k", number).value());
     ASSERT_TRUE(read.data.has_value());
     const YamlValue* found = read.data->find("k");
     ASSERT_NE(found, nullptr);
@@ -171,7 +171,7 @@ TEST(FrontmatterRenderRoundTrip, SpecialFloatsKeepTheirKind) {
 TEST(FrontmatterRenderRoundTrip, KeysReadBackUnchanged) {
   for (std::string key : {"title", "_favorite_index", "two words", "caf\xC3\xA9", "true", "123", "null", "~", "a: b",
                           "#hash", "- dash", R"(say "x")", R"(back\slash)", "x\ty"}) {
-    const std::string note = edit_frontmatter_key("", key, FrontmatterValue{std::string("v")}).value();
+    const std::string note = frontmatter::edit_frontmatter_key("", key, frontmatter::FrontmatterValue{std::string("v")}).value();
     const NoteFrontmatter read = read_note_frontmatter(note);
     ASSERT_TRUE(read.data.has_value()) << note;
     ASSERT_TRUE(read.data->is_mapping()) << note;

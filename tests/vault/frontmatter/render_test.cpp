@@ -11,17 +11,17 @@ namespace brelto::vault {
 namespace {
 
 struct RenderCase {
-  FrontmatterValue value;
+  frontmatter::FrontmatterValue value;
   std::string expected;
 };
 
 void expect_rendered(const std::vector<RenderCase>& cases) {
   for (const auto& c : cases) {
-    EXPECT_EQ(render_frontmatter_value(c.value), c.expected) << "expected " << c.expected;
+    EXPECT_EQ(frontmatter::render_frontmatter_value(c.value), c.expected) << "expected " << c.expected;
   }
 }
 
-FrontmatterValue text(std::string value) { return FrontmatterValue{std::move(value)}; }
+frontmatter::FrontmatterValue text(std::string value) { return frontmatter::FrontmatterValue{std::move(value)}; }
 
 TEST(FrontmatterRender, TextsAsThePartWritesThem) {
   expect_rendered({
@@ -144,23 +144,23 @@ TEST(FrontmatterRender, NumbersBooleansNullAndLists) {
 }
 
 TEST(FrontmatterRender, KeysAndLines) {
-  EXPECT_EQ(render_frontmatter_key("_favorite_index"), "_favorite_index");
-  EXPECT_EQ(render_frontmatter_key("my-key_2"), "my-key_2");
-  EXPECT_EQ(render_frontmatter_key("two words"), R"("two words")");
-  EXPECT_EQ(render_frontmatter_key(R"(say "x")"), R"("say \"x\"")");
-  EXPECT_EQ(render_frontmatter_key("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
+  EXPECT_EQ(frontmatter::render_frontmatter_key("_favorite_index"), "_favorite_index");
+  EXPECT_EQ(frontmatter::render_frontmatter_key("my-key_2"), "my-key_2");
+  EXPECT_EQ(frontmatter::render_frontmatter_key("two words"), R"("two words")");
+  EXPECT_EQ(frontmatter::render_frontmatter_key(R"(say "x")"), R"("say \"x\"")");
+  EXPECT_EQ(frontmatter::render_frontmatter_key("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
   // Keys that would read back as another type, or as no key at all.
-  EXPECT_EQ(render_frontmatter_key(""), R"("")");
-  EXPECT_EQ(render_frontmatter_key("true"), R"("true")");
-  EXPECT_EQ(render_frontmatter_key("123"), R"("123")");
+  EXPECT_EQ(frontmatter::render_frontmatter_key(""), R"("")");
+  EXPECT_EQ(frontmatter::render_frontmatter_key("true"), R"("true")");
+  EXPECT_EQ(frontmatter::render_frontmatter_key("123"), R"("123")");
 
-  EXPECT_EQ(render_frontmatter_line("title", text("Hello")), std::vector<std::string>{"title: Hello"});
-  EXPECT_EQ(render_frontmatter_line("notes", text("a\nb")), std::vector<std::string>{"notes: |-\n  a\n  b"});
+  EXPECT_EQ(frontmatter::render_frontmatter_line("title", text("Hello")), std::vector<std::string>{"title: Hello"});
+  EXPECT_EQ(frontmatter::render_frontmatter_line("notes", text("a\nb")), std::vector<std::string>{"notes: |-\n  a\n  b"});
 }
 
 TEST(FrontmatterRender, EscapeDoubleQuotesTouchesOnlyQuotes) {
-  EXPECT_EQ(escape_double_quotes(R"(a "b" \c)"), R"(a \"b\" \c)");
-  EXPECT_EQ(escape_double_quotes("tab\tline\n"), "tab\tline\n");
+  EXPECT_EQ(frontmatter::escape_double_quotes(R"(a "b" \c)"), R"(a \"b\" \c)");
+  EXPECT_EQ(frontmatter::escape_double_quotes("tab\tline\n"), "tab\tline\n");
 }
 
 }  // namespace

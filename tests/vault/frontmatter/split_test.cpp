@@ -8,9 +8,9 @@
 namespace brelto::vault {
 namespace {
 
-using frontmatter_split::Found;
-using frontmatter_split::NoBlock;
-using frontmatter_split::Unclosed;
+using frontmatter::frontmatter_split::Found;
+using frontmatter::frontmatter_split::NoBlock;
+using frontmatter::frontmatter_split::Unclosed;
 
 TEST(FrontmatterSplit, FoundBlocks) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(FrontmatterSplit, FoundBlocks) {
       {"---\n\n---\n", "", "\n", "\n"},
   };
   for (const auto& c : cases) {
-    const FrontmatterSplit split = split_frontmatter(c.text);
+    const frontmatter::FrontmatterSplit split = frontmatter::split_frontmatter(c.text);
     ASSERT_TRUE(std::holds_alternative<Found>(split)) << c.text;
     const auto& found = std::get<Found>(split);
     EXPECT_EQ(found.yaml, c.yaml) << c.text;
@@ -45,20 +45,20 @@ TEST(FrontmatterSplit, FoundBlocks) {
 }
 
 TEST(FrontmatterSplit, UnclosedAndMissingBlocks) {
-  const FrontmatterSplit unclosed = split_frontmatter("---\na: 1\nno end");
+  const frontmatter::FrontmatterSplit unclosed = frontmatter::split_frontmatter("---\na: 1\nno end");
   ASSERT_TRUE(std::holds_alternative<Unclosed>(unclosed));
   EXPECT_EQ(std::get<Unclosed>(unclosed).rest, "a: 1\nno end");
   EXPECT_EQ(std::get<Unclosed>(unclosed).newline, "\n");
-  EXPECT_TRUE(std::holds_alternative<Unclosed>(split_frontmatter("---\n")));
+  EXPECT_TRUE(std::holds_alternative<Unclosed>(frontmatter::split_frontmatter("---\n")));
   // Only a line of three dashes (trailing white space allowed) closes.
   for (std::string text : {"---\na: 1\n---x", "---\na: 1\n----\nb", "---\na: 1\n ---\n", "\xEF\xBB\xBF---\na\n"}) {
-    EXPECT_TRUE(std::holds_alternative<Unclosed>(split_frontmatter(text))) << text;
+    EXPECT_TRUE(std::holds_alternative<Unclosed>(frontmatter::split_frontmatter(text))) << text;
   }
 
   for (std::string text : {"---", "--- ", " ---\na\n---\n", "\xEF\xBB\xBF ---\na\n---\n",
                            "\xEF\xBB\xBF\xEF\xBB\xBF---\na\n---\n",
                            "---x\na\n---\n", "\xEF\xBB\xBF", "# Title", ""}) {
-    EXPECT_TRUE(std::holds_alternative<NoBlock>(split_frontmatter(text))) << text;
+    EXPECT_TRUE(std::holds_alternative<NoBlock>(frontmatter::split_frontmatter(text))) << text;
   }
 }
 
@@ -78,7 +78,7 @@ TEST(FrontmatterSplit, NoteBody) {
       {"---\na: 1\n---\n\n", ""},
   };
   for (const auto& c : cases) {
-    auto body = note_body(c.text);
+    auto body = frontmatter::note_body(c.text);
     EXPECT_EQ(body ? std::optional<std::string>(*body) : std::nullopt, c.body) << c.text;
   }
 }

@@ -63,13 +63,13 @@ TEST_F(LocalTime, WritesTheOffsetOfTheZoneAtThatInstant) {
   };
   for (const auto& c : cases) {
     zone(c.tz);
-    EXPECT_EQ(local_time_rfc3339_at(c.at), c.expected) << c.tz << " at " << c.at;
+    EXPECT_EQ(note_file::local_time_rfc3339_at(c.at), c.expected) << c.tz << " at " << c.at;
   }
 }
 
 TEST_F(LocalTime, NowHasTheStampShape) {
   zone("CET-1CEST,M3.5.0,M10.5.0/3");
-  const std::string now = local_time_rfc3339();
+  const std::string now = note_file::local_time_rfc3339();
   EXPECT_EQ(now.size(), 25u);
   EXPECT_TRUE(note_testing::is_stamp_at(now, 0)) << now;
   EXPECT_TRUE(now.ends_with("+01:00") || now.ends_with("+02:00")) << now;

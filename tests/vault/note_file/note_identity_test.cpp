@@ -24,18 +24,18 @@ std::array<std::uint8_t, 16> uuid_of(std::uint64_t high, std::uint64_t low) {
 TEST(NoteIdentity, IdentifierFromUuid) {
   // Character i is (V >> 6i) mod 36 of the whole 128-bit value V, not of a
   // 6-bit window: with V = 2^64 + 63 the first character is 79 mod 36.
-  EXPECT_EQ(note_id_from_uuid(uuid_of(1, 63)), "7gggggg");
-  EXPECT_EQ(note_id_from_uuid(uuid_of(0, 10 + 11 * 64)), "ub00000");
-  EXPECT_EQ(note_id_from_uuid(uuid_of(0x0123456789abcdef, 0xfedcba9876543210)), "o8rxulx");
+  EXPECT_EQ(note_file::note_id_from_uuid(uuid_of(1, 63)), "7gggggg");
+  EXPECT_EQ(note_file::note_id_from_uuid(uuid_of(0, 10 + 11 * 64)), "ub00000");
+  EXPECT_EQ(note_file::note_id_from_uuid(uuid_of(0x0123456789abcdef, 0xfedcba9876543210)), "o8rxulx");
   // Only digits or only letters: drawn again.
-  EXPECT_EQ(note_id_from_uuid(uuid_of(0, 1)), std::nullopt);  // "1000000"
-  EXPECT_EQ(note_id_from_uuid(uuid_of(1, 0)), std::nullopt);  // "ggggggg"
+  EXPECT_EQ(note_file::note_id_from_uuid(uuid_of(0, 1)), std::nullopt);  // "1000000"
+  EXPECT_EQ(note_file::note_id_from_uuid(uuid_of(1, 0)), std::nullopt);  // "ggggggg"
 }
 
 TEST(NoteIdentity, NewIdentifiersHaveDigitsAndLetters) {
   std::set<std::string> seen;
   for (int i = 0; i < 300; ++i) {
-    const std::string id = new_note_id();
+    const std::string id = note_file::new_note_id();
     ASSERT_EQ(id.size(), 7u);
     bool digit = false;
     bool letter = false;
@@ -50,7 +50,7 @@ TEST(NoteIdentity, NewIdentifiersHaveDigitsAndLetters) {
 }
 
 TEST(NoteIdentity, NewNoteFrontmatter) {
-  const std::string stamped = stamp_new_note_frontmatter("# Hello");
+  const std::string stamped = note_file::stamp_new_note_frontmatter("# Hello");
   ASSERT_TRUE(stamped.starts_with("---\n_id: ")) << stamped;
   const std::size_t id_end = stamped.find('\n', 4);
   const std::string id_value = stamped.substr(9, id_end - 9);
@@ -61,8 +61,8 @@ TEST(NoteIdentity, NewNoteFrontmatter) {
   const std::size_t modified = stamped.find("_modified: \"") + 12;
   EXPECT_EQ(stamped.substr(date, 25), stamped.substr(modified, 25));
 
-  EXPECT_EQ(stamp_new_note_frontmatter("---\nunclosed"), "---\nunclosed");
-  const std::string replaced = add_new_note_id("---\n_id: old\nb: 1\n---\nx");
+  EXPECT_EQ(note_file::stamp_new_note_frontmatter("---\nunclosed"), "---\nunclosed");
+  const std::string replaced = note_file::add_new_note_id("---\n_id: old\nb: 1\n---\nx");
   EXPECT_TRUE(replaced.starts_with("---\n_id: ")) << replaced;
   EXPECT_EQ(replaced.find("old"), std::string::npos);
   EXPECT_TRUE(replaced.ends_with("\nb: 1\n---\nx")) << replaced;

@@ -36,34 +36,34 @@ TEST_F(NoteRead, ErrorsNameThePath) {
       {folder_ / "dirlink", "Path is not a file: " + (folder_ / "dirlink").string()},
   };
   for (const auto& c : cases) {
-    auto read = read_note_text(c.path);
+    auto read = note_file::read_note_text(c.path);
     ASSERT_FALSE(read.has_value()) << c.path;
     EXPECT_EQ(read.error(), c.expected);
   }
   // A NUL byte never reaches the system, which would read a shorter path.
   write_text_file(folder_ / "a", "short path");
   const fs::path with_nul = (folder_ / "a").string() + std::string("\0.md", 4);
-  EXPECT_EQ(read_existing_file(with_nul).error(), "File does not exist: " + with_nul.string());
+  EXPECT_EQ(note_file::read_existing_file(with_nul).error(), "File does not exist: " + with_nul.string());
 }
 
 TEST_F(NoteRead, TextMustBeUtf8AndKeepsTheByteOrderMark) {
   write_text_file(folder_ / "bad.md", "ok \xC3\x28");
-  EXPECT_EQ(read_note_text(folder_ / "bad.md").error(),
+  EXPECT_EQ(note_file::read_note_text(folder_ / "bad.md").error(),
             "File is not valid UTF-8 text: " + (folder_ / "bad.md").string());
-  EXPECT_EQ(read_existing_file(folder_ / "bad.md").value(), "ok \xC3\x28");
+  EXPECT_EQ(note_file::read_existing_file(folder_ / "bad.md").value(), "ok \xC3\x28");
 
   write_text_file(folder_ / "bom.md", "\xEF\xBB\xBF# Title");
-  EXPECT_EQ(read_note_text(folder_ / "bom.md").value(), "\xEF\xBB\xBF# Title");
+  EXPECT_EQ(note_file::read_note_text(folder_ / "bom.md").value(), "\xEF\xBB\xBF# Title");
   fs::create_symlink("bom.md", folder_ / "link.md");
-  EXPECT_EQ(read_note_text(folder_ / "link.md").value(), "\xEF\xBB\xBF# Title");
+  EXPECT_EQ(note_file::read_note_text(folder_ / "link.md").value(), "\xEF\xBB\xBF# Title");
 }
 
 TEST_F(NoteRead, ContentEqualsComparesBytes) {
   write_text_file(folder_ / "n.md", "a\r\nb");
-  EXPECT_TRUE(note_content_equals(folder_ / "n.md", "a\r\nb").value());
-  EXPECT_FALSE(note_content_equals(folder_ / "n.md", "a\nb").value());
-  EXPECT_FALSE(note_content_equals(folder_ / "n.md", "a\r\nb ").value());
-  EXPECT_EQ(note_content_equals(folder_ / "none.md", "").error(),
+  EXPECT_TRUE(note_file::note_content_equals(folder_ / "n.md", "a\r\nb").value());
+  EXPECT_FALSE(note_file::note_content_equals(folder_ / "n.md", "a\nb").value());
+  EXPECT_FALSE(note_file::note_content_equals(folder_ / "n.md", "a\r\nb ").value());
+  EXPECT_EQ(note_file::note_content_equals(folder_ / "none.md", "").error(),
             "File does not exist: " + (folder_ / "none.md").string());
 }
 
@@ -72,7 +72,7 @@ TEST_F(NoteRead, FileTimes) {
   write_text_file(note, "12345");
   const struct timespec stamps[2] = {{1700000000, 0}, {1600000000, 900000000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, note.c_str(), stamps, 0), 0);
-  auto times = file_times(note);
+  auto times = note_file::file_times(note);
   ASSERT_TRUE(times.has_value()) << times.error();
   EXPECT_EQ(times->modified, 1600000000);
   EXPECT_EQ(times->size, 5u);
@@ -82,16 +82,16 @@ TEST_F(NoteRead, FileTimes) {
 
   const struct timespec before_1970[2] = {{0, 0}, {-86400, 0}};
   if (::utimensat(AT_FDCWD, note.c_str(), before_1970, 0) == 0) {
-    EXPECT_EQ(file_times(note)->modified, std::nullopt);
+    EXPECT_EQ(note_file::file_times(note)->modified, std::nullopt);
   }
-  EXPECT_EQ(file_times(folder_ / "missing").error(),
+  EXPECT_EQ(note_file::file_times(folder_ / "missing").error(),
             "Failed to stat " + (folder_ / "missing").string() + ": No such file or directory");
 }
 
 TEST_F(NoteRead, WithStatsCountsTheText) {
   write_text_file(folder_ / "n.md", "# T\n[[a]]");
   std::string counted;
-  auto read = read_note_with_stats(folder_ / "n.md", [&](std::string_view text) {
+  auto read = note_file::read_note_with_stats(folder_ / "n.md", [&](std::string_view text) {
     counted = text;
     return text.size();
   });
@@ -100,7 +100,7 @@ TEST_F(NoteRead, WithStatsCountsTheText) {
   EXPECT_EQ(read->counts, 9u);
   EXPECT_EQ(counted, "# T\n[[a]]");
 
-  auto missing = read_note_with_stats(folder_ / "x.md", [](std::string_view) { return 0; });
+  auto missing = note_file::read_note_with_stats(folder_ / "x.md", [](std::string_view) { return 0; });
   EXPECT_EQ(missing.error(), "File does not exist: " + (folder_ / "x.md").string());
 }
 

@@ -10,7 +10,7 @@ namespace {
 TEST(FileName, AcceptedNames) {
   for (std::string name : {"  note  ", "note.md", ".hidden", ".gitignore", "COM0", "LPT0", "CONSOLE", "con_notes",
                            "caf\xC3\xA9", "a.b.c", "\xC2\xA0note\xC2\xA0"}) {
-    EXPECT_TRUE(validate_file_name(name, "Invalid filename").has_value()) << name;
+    EXPECT_TRUE(paths::validate_file_name(name, "Invalid filename").has_value()) << name;
   }
 }
 
@@ -44,7 +44,7 @@ TEST(FileName, RefusedNamesGiveTheCallersText) {
                                "com1",
                                "PRN.md"};
   for (const std::string& name : names) {
-    auto checked = validate_file_name(name, "Invalid folder name");
+    auto checked = paths::validate_file_name(name, "Invalid folder name");
     ASSERT_FALSE(checked.has_value()) << name;
     EXPECT_EQ(checked.error(), "Invalid folder name");
   }

@@ -27,7 +27,7 @@ TEST(LinkPath, ResolvesAgainstTheBaseFolder) {
       {"a", R"(..\x)", R"(a/..\x)"},  // backslashes are no separators
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(normalize_link_path(c.base, c.target), c.expected) << c.base << " + " << c.target;
+    EXPECT_EQ(paths::normalize_link_path(c.base, c.target), c.expected) << c.base << " + " << c.target;
   }
 }
 

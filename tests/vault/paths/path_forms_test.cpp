@@ -32,7 +32,7 @@ TEST(PathForms, StripVerbatimPrefix) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(strip_verbatim_prefix(c.input), c.expected) << c.input;
+    EXPECT_EQ(paths::strip_verbatim_prefix(c.input), c.expected) << c.input;
   }
 }
 
@@ -57,14 +57,14 @@ TEST_F(UserPath, ExpandsOnlyTildeAloneAndTildeSlash) {
       {"/abs/path", "/abs/path"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(normalize_user_path(c.input), c.expected) << c.input;
+    EXPECT_EQ(paths::normalize_user_path(c.input), c.expected) << c.input;
   }
 }
 
 TEST_F(UserPath, WithoutHomeFolderGivesTheStrippedText) {
   app_config::ScopedEnvironment environment(with_home(std::nullopt));
-  EXPECT_EQ(normalize_user_path("~/Notes"), "~/Notes");
-  EXPECT_EQ(normalize_user_path(R"(\\?\~)"), "~");
+  EXPECT_EQ(paths::normalize_user_path("~/Notes"), "~/Notes");
+  EXPECT_EQ(paths::normalize_user_path(R"(\\?\~)"), "~");
 }
 
 TEST(PathForms, CanonicalizeResolvesLinksAndKeepsMissingPaths) {
@@ -72,9 +72,9 @@ TEST(PathForms, CanonicalizeResolvesLinksAndKeepsMissingPaths) {
   fs::create_directories(folder / "real" / "sub");
   fs::create_directory_symlink(folder / "real", folder / "link");
   const std::string canonical_root = fs::canonical(folder.path()).string();
-  EXPECT_EQ(canonicalize_path(folder / "link" / "sub" / ".."), canonical_root + "/real");
-  EXPECT_EQ(canonicalize_path(folder / "missing"), (folder / "missing").string());
-  EXPECT_EQ(canonicalize_path(R"(\\?\C:\nowhere)"), R"(C:\nowhere)");
+  EXPECT_EQ(paths::canonicalize_path(folder / "link" / "sub" / ".."), canonical_root + "/real");
+  EXPECT_EQ(paths::canonicalize_path(folder / "missing"), (folder / "missing").string());
+  EXPECT_EQ(paths::canonicalize_path(R"(\\?\C:\nowhere)"), R"(C:\nowhere)");
 }
 
 TEST(PathForms, VerbatimPathsTakeBackslashes) {
@@ -86,18 +86,18 @@ TEST(PathForms, VerbatimPathsTakeBackslashes) {
       {R"(\\?\C:\a)", R"(\\?\C:\a)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verbatim_path_backslashes(c.input), c.expected) << c.input;
+    EXPECT_EQ(paths::verbatim_path_backslashes(c.input), c.expected) << c.input;
   }
 }
 
 TEST(PathForms, PathTextReplacesIllFormedBytes) {
-  EXPECT_EQ(path_to_text(fs::path("/notes/caf\xC3\xA9.md")), "/notes/caf\xC3\xA9.md");
-  EXPECT_EQ(path_to_text(fs::path("/a\xFF"
+  EXPECT_EQ(paths::path_to_text(fs::path("/notes/caf\xC3\xA9.md")), "/notes/caf\xC3\xA9.md");
+  EXPECT_EQ(paths::path_to_text(fs::path("/a\xFF"
                                   "b")),
             "/a\xEF\xBF\xBD"
             "b");
   // A truncated three-byte sequence is one ill-formed sequence.
-  EXPECT_EQ(path_to_text(fs::path("x\xE2\x82"
+  EXPECT_EQ(paths::path_to_text(fs::path("x\xE2\x82"
                                   "y")),
             "x\xEF\xBF\xBD"
             "y");

@@ -33,7 +33,7 @@ TEST(PathKey, NormalizesSlashesPrivateTmpAndTrailingSlashes) {
       {"/Notes/Case", "/Notes/Case"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(normalize_path_key(c.input), c.expected) << c.input;
+    EXPECT_EQ(paths::normalize_path_key(c.input), c.expected) << c.input;
   }
 }
 
@@ -42,7 +42,7 @@ TEST(PathKey, RelativePathNormaliser) {
       {R"(\sub\n.md\)", "sub/n.md"}, {"//a//b//", "a//b"}, {"/", ""}, {"", ""}, {"plain.md", "plain.md"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(normalize_relative_path(c.input), c.expected) << c.input;
+    EXPECT_EQ(paths::normalize_relative_path(c.input), c.expected) << c.input;
   }
 }
 
@@ -61,7 +61,7 @@ TEST(PathKey, VaultRelativePath) {
       {"/", "/etc/n.md", "etc/n.md"},
   };
   for (const auto& c : inside) {
-    auto relative = vault_relative_path(c.vault, c.file);
+    auto relative = paths::vault_relative_path(c.vault, c.file);
     ASSERT_TRUE(relative.has_value()) << c.file << ": " << relative.error();
     EXPECT_EQ(*relative, c.expected) << c.file;
   }
@@ -71,7 +71,7 @@ TEST(PathKey, VaultRelativePath) {
       {"/home/me/vault/", "/home/me/other.md", "File /home/me/other.md is not inside vault /home/me/vault/"},
   };
   for (const auto& c : outside) {
-    auto relative = vault_relative_path(c.vault, c.file);
+    auto relative = paths::vault_relative_path(c.vault, c.file);
     ASSERT_FALSE(relative.has_value()) << c.file;
     EXPECT_EQ(relative.error(), c.expected);
   }
@@ -87,15 +87,15 @@ TEST(NameCase, ProbedFromANameInTheFolderThenFromTheFolderOwnName) {
     const char* label;
     std::vector<const char*> files;      // created in the folder
     std::vector<const char*> hard_links;  // to the first file
-    std::optional<NameCase> expected;
+    std::optional<paths::NameCase> expected;
   };
   const Case cases[] = {
-      {"a note", {"Note.md"}, {}, NameCase::exact},
-      {"two notes of one name in two cases", {"Case.md", "case.md"}, {}, NameCase::exact},
-      {"the swapped name is the same file", {"Probe.md"}, {"pROBE.MD"}, NameCase::folded},
+      {"a note", {"Note.md"}, {}, paths::NameCase::exact},
+      {"two notes of one name in two cases", {"Case.md", "case.md"}, {}, paths::NameCase::exact},
+      {"the swapped name is the same file", {"Probe.md"}, {"pROBE.MD"}, paths::NameCase::folded},
       // No name with a letter in the folder: its own name decides.
-      {"digits only", {"2024", "01.2"}, {}, NameCase::exact},
-      {"empty", {}, {}, NameCase::exact},
+      {"digits only", {"2024", "01.2"}, {}, paths::NameCase::exact},
+      {"empty", {}, {}, paths::NameCase::exact},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -104,11 +104,11 @@ TEST(NameCase, ProbedFromANameInTheFolderThenFromTheFolderOwnName) {
     fs::create_directories(folder);
     for (const char* name : c.files) test_support::write_text_file(folder / name, "x");
     for (const char* name : c.hard_links) fs::create_hard_link(folder / c.files.front(), folder / name);
-    EXPECT_EQ(probe_name_case(folder), c.expected);
-    EXPECT_EQ(folder_name_case(folder), c.expected.value_or(NameCase::exact));
+    EXPECT_EQ(paths::probe_name_case(folder), c.expected);
+    EXPECT_EQ(paths::folder_name_case(folder), c.expected.value_or(paths::NameCase::exact));
   }
-  EXPECT_EQ(probe_name_case(root / "missing"), std::nullopt);
-  EXPECT_EQ(folder_name_case(root / "missing"), NameCase::exact);
+  EXPECT_EQ(paths::probe_name_case(root / "missing"), std::nullopt);
+  EXPECT_EQ(paths::folder_name_case(root / "missing"), paths::NameCase::exact);
 }
 
 TEST(NameCase, RememberedPerCanonicalFolder) {
@@ -118,14 +118,14 @@ TEST(NameCase, RememberedPerCanonicalFolder) {
   test_support::write_text_file(vault / "Probe.md", "x");
   fs::create_hard_link(vault / "Probe.md", vault / "pROBE.MD");
   fs::create_directory_symlink(vault, root / "vault-link");
-  EXPECT_EQ(folder_name_case(root / "vault-link"), NameCase::folded);
+  EXPECT_EQ(paths::folder_name_case(root / "vault-link"), paths::NameCase::folded);
 
   // Decided once: the probe now finds otherwise, the remembered rule stays,
   // under every spelling of the folder.
   fs::remove(vault / "pROBE.MD");
-  EXPECT_EQ(probe_name_case(vault), NameCase::exact);
-  EXPECT_EQ(folder_name_case(vault), NameCase::folded);
-  EXPECT_EQ(folder_name_case(root / "vault" / "."), NameCase::folded);
+  EXPECT_EQ(paths::probe_name_case(vault), paths::NameCase::exact);
+  EXPECT_EQ(paths::folder_name_case(vault), paths::NameCase::folded);
+  EXPECT_EQ(paths::folder_name_case(root / "vault" / "."), paths::NameCase::folded);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "scan_test_support.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/scan/index_notes.hpp"
-#include "vault/scan/index_paths_seam.hpp"
-#include "vault/scan/rename_recovery_seam.hpp"
+#include "vault/scan/index_paths.hpp"
+#include "vault/scan/rename_recovery.hpp"
 
 namespace brelto::vault {
 namespace {

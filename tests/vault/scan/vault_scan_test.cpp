@@ -90,7 +90,7 @@ class VaultScan : public ::testing::Test {
     entry.path = path.string();
     entry.filename = path.filename().string();
     entry.title = std::move(title);
-    auto times = file_times(path);
+    auto times = note_file::file_times(path);
     EXPECT_TRUE(times) << times.error();
     if (times) {
       entry.file_size = times->size;

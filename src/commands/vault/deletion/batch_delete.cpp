@@ -1,20 +1,20 @@
 #include "commands/vault/deletion/batch_delete.hpp"
 
-#include "commands/vault/boundary/boundary.hpp"
-#include "commands/vault/deletion/attachment_sweep_seam.hpp"
+#include "commands/vault/deletion/attachment_sweep.hpp"
 #include "commands/vault/deletion/note_trash.hpp"
 #include "platform/runtime.hpp"
+#include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::string>& paths,
                                                     const std::optional<std::string>& vault_path) {
-  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
-  const bool named = vault_path && !is_blank(*vault_path);
-  auto vault = resolve_active_vault(named ? vault_path : std::nullopt);
+  if (auto clean = vault_boundary::refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
+  const bool named = vault_path && !vault_boundary::is_blank(*vault_path);
+  auto vault = vault_boundary::resolve_active_vault(named ? vault_path : std::nullopt);
   if (!vault) return fail(std::move(vault).error());
-  auto checked = resolve_paths_in_active_vault(*vault, paths);
+  auto checked = vault_boundary::resolve_paths_in_active_vault(*vault, paths);
   if (!checked) return fail(std::move(checked).error());
 
   // The reply lists what this call removed, each note once: not a repeat,
@@ -37,10 +37,10 @@ Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::strin
 
 Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std::string>& paths,
                                                           const std::optional<std::string>& vault_path) {
-  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
-  auto vault = resolve_active_vault(vault_path);
+  if (auto clean = vault_boundary::refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
+  auto vault = vault_boundary::resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
-  auto checked = resolve_paths_in_active_vault(*vault, paths);
+  auto checked = vault_boundary::resolve_paths_in_active_vault(*vault, paths);
   if (!checked) return fail(std::move(checked).error());
 
   // The dispatcher already runs this command in the blocking pool; the
@@ -52,4 +52,4 @@ Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std:
   return deleted;
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // With a non-blank `vault_path` that vault (and the attachment sweep),
 // else the active vault. Replies with the paths actually deleted, in
@@ -23,4 +23,4 @@ Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::strin
 Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std::string>& paths,
                                                           const std::optional<std::string>& vault_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "commands/vault/boundary/boundary.hpp"
 #include "commands/vault/deletion/note_trash.hpp"
+#include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional<std::string>& vault_path) {
-  const bool named = vault_path && !is_blank(*vault_path);
-  auto vault = select_note_vault(named ? vault_path : std::nullopt, path);
+  const bool named = vault_path && !vault_boundary::is_blank(*vault_path);
+  auto vault = vault_boundary::select_note_vault(named ? vault_path : std::nullopt, path);
   if (!vault) return fail(std::move(vault).error());
-  auto full = resolve_path_in_active_vault(*vault, path, false);
+  auto full = vault_boundary::resolve_path_in_active_vault(*vault, path, false);
   if (!full) return fail(std::move(full).error());
 
   DeleteNoteReply reply;
@@ -30,4 +30,4 @@ Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional
   return reply;
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

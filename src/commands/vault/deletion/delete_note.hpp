@@ -7,7 +7,7 @@
 #include "base/result.hpp"
 #include "commands/vault/deletion/deletion_replies.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The vault is the one `vault_path` names (blank counts as absent), else
 // the known vault holding `path`, else the active vault; `path` must be an
@@ -15,4 +15,4 @@ namespace brelto::commands::vault {
 // sweep runs; without, the note alone goes and the counts are 0.
 Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional<std::string>& vault_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

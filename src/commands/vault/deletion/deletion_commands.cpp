@@ -7,11 +7,11 @@
 #include "commands/vault/deletion/batch_delete.hpp"
 #include "commands/vault/deletion/delete_note.hpp"
 #include "commands/vault/deletion/plugin_trash.hpp"
-#include "shell/dispatcher/command_registry.hpp"
+#include "dispatch/command_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
-void register_deletion_commands(shell::CommandRegistry& registry) {
+void register_deletion_commands(dispatch::CommandRegistry& registry) {
   registry.add("delete_note", {"path", "vaultPath"}, [](std::string path, std::optional<std::string> vault_path) {
     return delete_note(path, vault_path);
   });
@@ -29,4 +29,4 @@ void register_deletion_commands(shell::CommandRegistry& registry) {
                });
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -1,11 +1,11 @@
 #pragma once
 
-namespace brelto::shell {
+namespace brelto::dispatch {
 class CommandRegistry;
 }
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
-void register_deletion_commands(shell::CommandRegistry& registry);
+void register_deletion_commands(dispatch::CommandRegistry& registry);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

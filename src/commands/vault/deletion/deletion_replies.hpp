@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "commands/vault/deletion/attachment_sweep_seam.hpp"
+#include "commands/vault/deletion/attachment_sweep.hpp"
 #include "json/record.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 struct DeleteNoteReply {
   // The full path of the deleted note, spelled as the boundary check gave it.
@@ -14,13 +14,13 @@ struct DeleteNoteReply {
   AttachmentSweepOutcome attachments;
 };
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands
 
 namespace brelto::json {
 
 template <>
-struct Record<commands::vault::AttachmentSweepOutcome> {
-  using Outcome = commands::vault::AttachmentSweepOutcome;
+struct Record<commands::AttachmentSweepOutcome> {
+  using Outcome = commands::AttachmentSweepOutcome;
   static constexpr std::string_view name = "AttachmentSweepOutcome";
   static constexpr auto fields = std::tuple{field("deleted", &Outcome::deleted), field("kept", &Outcome::kept),
                                             field("failed", &Outcome::failed),
@@ -28,8 +28,8 @@ struct Record<commands::vault::AttachmentSweepOutcome> {
 };
 
 template <>
-struct Record<commands::vault::DeleteNoteReply> {
-  using Reply = commands::vault::DeleteNoteReply;
+struct Record<commands::DeleteNoteReply> {
+  using Reply = commands::DeleteNoteReply;
   static constexpr std::string_view name = "DeleteNoteReply";
   static constexpr auto fields = std::tuple{field("path", &Reply::path), field("attachments", &Reply::attachments)};
 };

@@ -11,7 +11,7 @@
 #include "log/log.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace fs = std::filesystem;
 
@@ -61,4 +61,4 @@ std::vector<std::string> trash_note_files(const std::vector<std::string>& paths)
   return deleted;
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -13,7 +13,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Removes one note file. "File does not exist: {}" when it cannot be
 // examined, "Path is not a file: {}" for a folder or anything else that is
@@ -27,4 +27,4 @@ Result<std::string> trash_note_file(const std::filesystem::path& path);
 // call as a whole never fails.
 std::vector<std::string> trash_note_files(const std::vector<std::string>& paths);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -14,18 +14,18 @@
 
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
-#include "commands/vault/boundary/boundary.hpp"
 #include "log/log.hpp"
+#include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPluginTrashTarget = "brelto_lib::commands::vault::trash_cmds";
+constexpr std::string_view kPluginTrashTarget = "brelto_lib::commands::trash_cmds";
 constexpr std::string_view kTrashFolder = ".trash";
 
 std::string io_error(std::string_view cause) { return fmt::format("brelto:trash:io: {}", cause); }
@@ -55,10 +55,10 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
 Result<std::string> trash_plugin_note(const std::string& path, const std::optional<std::string>& vault_path,
                                       const SystemClockReading& now) {
   // `resolve_active_vault` refuses a NUL in the vault path itself.
-  if (auto clean = refuse_nul_path(path); !clean) return fail(std::move(clean).error());
-  auto vault = resolve_active_vault(vault_path);
+  if (auto clean = vault_boundary::refuse_nul_path(path); !clean) return fail(std::move(clean).error());
+  auto vault = vault_boundary::resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
-  auto checked = resolve_paths_in_active_vault(*vault, std::vector<std::string>{path});
+  auto checked = vault_boundary::resolve_paths_in_active_vault(*vault, std::vector<std::string>{path});
   if (!checked) return fail(std::move(checked).error());
   const fs::path source = checked->front();
 
@@ -69,7 +69,7 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
   const auto name = is_root ? std::nullopt : final_name(source);
   if (!name) return fail(fmt::format("brelto:trash:invalid-name: \"{}\" has no file name", path));
 
-  auto trash = join_relative_in_vault(*vault, kTrashFolder);
+  auto trash = vault_boundary::join_relative_in_vault(*vault, kTrashFolder);
   if (!trash) return fail(std::move(trash).error());
   fs::create_directories(*trash, error);
   if (error) return fail(io_error(error.message()));
@@ -102,4 +102,4 @@ Result<std::string> trash_plugin_note(const std::string& path, const std::option
   return fail(fmt::format("brelto:trash:collision: \"{}\" could not be named in {}", *name, kTrashFolder));
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

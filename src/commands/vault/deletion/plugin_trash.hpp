@@ -11,7 +11,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The number of names tried inside `.trash` before giving up.
 inline constexpr unsigned kTrashNameAttempts = 1000;
@@ -27,4 +27,4 @@ using SystemClockReading = std::function<std::chrono::system_clock::time_point()
 Result<std::string> trash_plugin_note(const std::string& path, const std::optional<std::string>& vault_path,
                                       const SystemClockReading& now);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Creates `folder_name` below `parent_path` (absent or empty: the vault
 // folder) in the vault `vault_path` names (blank: the active vault); only a
@@ -16,4 +16,4 @@ namespace brelto::commands::vault {
 Result<std::string> create_vault_folder(const std::string& vault_path, const std::string& folder_name,
                                         const std::optional<std::string>& parent_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -5,7 +5,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The default vault path ("Getting Started" in the Documents folder).
 Result<std::string> get_default_vault_path();
@@ -13,4 +13,4 @@ Result<std::string> get_default_vault_path();
 // The folder that holds the default vault path: the Documents folder.
 Result<std::string> get_default_clone_parent();
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

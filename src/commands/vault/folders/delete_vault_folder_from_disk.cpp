@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "app_config/environment.hpp"
-#include "commands/vault/boundary/path_rules.hpp"
 #include "paths/path_forms.hpp"
+#include "vault_boundary/path_rules.hpp"
 #include "vault_changes/vault_changes.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
@@ -57,8 +57,8 @@ std::optional<fs::path> home_folder() {
 
 Status delete_vault_folder_from_disk(std::string_view vault_path) {
   // The system would see the path cut at the NUL: another folder.
-  if (auto clean = refuse_nul_path(vault_path); !clean) return clean;
-  const fs::path vault = brelto::vault::normalize_user_path(vault_path);
+  if (auto clean = vault_boundary::refuse_nul_path(vault_path); !clean) return clean;
+  const fs::path vault = brelto::paths::normalize_user_path(vault_path);
   auto list = vault_lifecycle::read_vault_list();
   if (!list) return fail(fmt::format("Could not read the vault list: {}", list.error()));
 
@@ -98,4 +98,4 @@ Status delete_vault_folder_from_disk(std::string_view vault_path) {
   return {};
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Refuses, before anything is deleted: a vault the list does not name
 // ("Vault is not registered — refusing to delete the folder"), a file-system
@@ -14,4 +14,4 @@ namespace brelto::commands::vault {
 // that is already gone is no error.
 Status delete_vault_folder_from_disk(std::string_view vault_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -3,10 +3,10 @@
 #include <string>
 #include <system_error>
 
-#include "commands/vault/boundary/path_rules.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
+#include "vault_boundary/path_rules.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace fs = std::filesystem;
 
@@ -14,17 +14,17 @@ Result<fs::path> canonical_inside_vault(const fs::path& vault, const fs::path& t
   std::error_code error;
   const fs::path root = fs::canonical(vault, error);
   if (error) return fail(std::string(refusal));
-  auto resolved = canonicalize_allow_missing(target);
+  auto resolved = vault_boundary::canonicalize_allow_missing(target);
   if (!resolved || !path_inside(*resolved, root)) return fail(std::string(refusal));
   if (target.has_parent_path()) {
-    auto holder = canonicalize_allow_missing(target.parent_path());
+    auto holder = vault_boundary::canonicalize_allow_missing(target.parent_path());
     if (!holder || !path_inside(*holder, root)) return fail(std::string(refusal));
   }
   return *resolved;
 }
 
 bool folder_icons_file_inside_vault(const fs::path& vault) {
-  return canonical_inside_vault(vault, brelto::vault::folder_icons_path(vault), kOutsideVault).has_value();
+  return canonical_inside_vault(vault, brelto::vault::folder_icons_path(vault), vault_boundary::kOutsideVault).has_value();
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

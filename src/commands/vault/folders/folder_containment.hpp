@@ -7,7 +7,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The canonical form of `target` (which may not exist yet), once both it and
 // the folder that holds its entry lie inside the canonical `vault`; the
@@ -20,4 +20,4 @@ Result<std::filesystem::path> canonical_inside_vault(const std::filesystem::path
 // written through, resolve inside the vault.
 bool folder_icons_file_inside_vault(const std::filesystem::path& vault);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

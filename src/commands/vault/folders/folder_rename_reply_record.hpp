@@ -7,8 +7,8 @@
 #include "json/record.hpp"
 
 template <>
-struct brelto::json::Record<brelto::commands::vault::FolderRenameReply> {
-  using R = brelto::commands::vault::FolderRenameReply;
+struct brelto::json::Record<brelto::commands::FolderRenameReply> {
+  using R = brelto::commands::FolderRenameReply;
   static constexpr std::string_view name = "FolderRenameReply";
   static constexpr auto fields = std::tuple{field("old_path", &R::old_path), field("new_path", &R::new_path)};
 };

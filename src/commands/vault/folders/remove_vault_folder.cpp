@@ -4,15 +4,15 @@
 
 #include <fmt/format.h>
 
-#include "commands/vault/boundary/path_rules.hpp"
 #include "commands/vault/folders/folder_containment.hpp"
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "log/log.hpp"
 #include "vault/folder_icons/folder_icon_entries.hpp"
+#include "vault_boundary/path_rules.hpp"
 #include "vault_changes/vault_changes.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
@@ -61,4 +61,4 @@ Result<std::string> remove_vault_folder(const fs::path& vault, std::string_view 
   return located->relative;
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // A folder of the vault found from the page's text.
 struct LocatedFolder {
@@ -31,4 +31,4 @@ Result<LocatedFolder> locate_vault_folder(const std::filesystem::path& vault, st
 // "Failed to delete folder: {}" when the removal fails, possibly part-way.
 Result<std::string> remove_vault_folder(const std::filesystem::path& vault, std::string_view folder_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

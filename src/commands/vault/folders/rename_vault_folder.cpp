@@ -13,7 +13,7 @@
 #include "vault/folder_icons/folder_icon_entries.hpp"
 #include "vault_changes/vault_changes.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
@@ -48,7 +48,7 @@ Result<FolderRenameRequest> check_folder_rename(std::string_view folder_path, st
   if (!relative) return fail(std::move(relative).error());
   const std::string_view name = text::trim_white_space(new_name);
   if (name.empty()) return fail(std::string("Folder name cannot be empty"));
-  if (auto valid = brelto::vault::validate_file_name(name, "Invalid folder name"); !valid) {
+  if (auto valid = brelto::paths::validate_file_name(name, "Invalid folder name"); !valid) {
     return fail(std::move(valid).error());
   }
   return FolderRenameRequest{std::move(*relative), std::string(name)};
@@ -97,4 +97,4 @@ Result<FolderRenameReply> rename_vault_folder_on_disk(const fs::path& vault, std
   return FolderRenameReply{old_path, new_relative};
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

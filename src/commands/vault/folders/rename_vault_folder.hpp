@@ -8,7 +8,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Written as {"old_path", "new_path"}: vault-relative, "/" separated.
 struct FolderRenameReply {
@@ -34,4 +34,4 @@ Result<FolderRenameRequest> check_folder_rename(std::string_view folder_path, st
 Result<FolderRenameReply> rename_vault_folder_on_disk(const std::filesystem::path& vault, std::string_view folder_path,
                                                       std::string_view new_name);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

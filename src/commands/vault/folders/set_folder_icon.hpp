@@ -7,7 +7,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Stores the trimmed `icon` for `folder_path` (vault-relative; the folder
 // need not exist) in the folder-icon file of the registered vault
@@ -16,4 +16,4 @@ namespace brelto::commands::vault {
 Status set_folder_icon(const std::string& vault_path, const std::string& folder_path,
                        const std::optional<std::string>& icon);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -1,9 +1,9 @@
 #include "commands/vault/folders/vault_relative_folder.hpp"
 
-#include "commands/vault/boundary/path_rules.hpp"
 #include "text/unicode.hpp"
+#include "vault_boundary/path_rules.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<std::string_view> split_names(std::string_view text) {
 }  // namespace
 
 Result<std::string> vault_relative_folder(std::string_view text) {
-  if (auto clean = refuse_nul_path(text); !clean) return fail(std::move(clean).error());
+  if (auto clean = vault_boundary::refuse_nul_path(text); !clean) return fail(std::move(clean).error());
   const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return fail(std::string(kFolderPathEmpty));
   if (is_separator(trimmed.front()) || has_drive_prefix(trimmed)) return fail(std::string(kFolderPathNotRelative));
@@ -61,4 +61,4 @@ std::filesystem::path join_folder(const std::filesystem::path& vault, std::strin
   return joined;
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 inline constexpr std::string_view kFolderPathEmpty = "Folder path cannot be empty";
 inline constexpr std::string_view kFolderPathNotRelative = "Folder path must be relative to the vault root";
@@ -34,4 +34,4 @@ std::vector<std::string> folder_components(std::string_view relative);
 // the page sends either.
 std::filesystem::path join_folder(const std::filesystem::path& vault, std::string_view relative);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -7,14 +7,14 @@
 
 #include "commands/vault/frontmatter/frontmatter_service.hpp"
 #include "commands/vault/frontmatter/title_sync.hpp"
+#include "dispatch/command_registry.hpp"
 #include "frontmatter/value_codec.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
-void register_frontmatter_commands(shell::CommandRegistry& registry) {
+void register_frontmatter_commands(dispatch::CommandRegistry& registry) {
   registry.add("update_frontmatter", {"path", "key", "value", "vaultPath"},
-               [](std::string path, std::string key, brelto::vault::FrontmatterValue value,
+               [](std::string path, std::string key, brelto::frontmatter::FrontmatterValue value,
                   std::optional<std::string> vault_path) {
                  return update_frontmatter_value(std::move(path), std::move(key), std::move(value),
                                                  std::move(vault_path));
@@ -33,4 +33,4 @@ void register_frontmatter_commands(shell::CommandRegistry& registry) {
                });
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

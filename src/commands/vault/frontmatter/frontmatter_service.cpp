@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <utility>
 
-#include "commands/vault/boundary/boundary.hpp"
-#include "frontmatter/file_edit.hpp"
+#include "note_file/file_edit.hpp"
+#include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 // The checked path with `.` and `..` taken out, the form in which the
@@ -19,14 +19,14 @@ std::string marked_form(const std::string& checked) {
 }
 
 Result<std::string> edit_one_note(const std::string& path, std::string_view key,
-                                  const std::optional<brelto::vault::FrontmatterValue>& value,
+                                  const std::optional<brelto::frontmatter::FrontmatterValue>& value,
                                   const std::optional<std::string>& vault_path) {
-  auto vault = select_note_vault(vault_path, path);
+  auto vault = vault_boundary::select_note_vault(vault_path, path);
   if (!vault) return fail(std::move(vault).error());
-  auto target = resolve_path_in_active_vault(*vault, path, false);
+  auto target = vault_boundary::resolve_path_in_active_vault(*vault, path, false);
   if (!target) return target;
-  auto text = value ? brelto::vault::set_frontmatter_in_file(*target, key, *value)
-                    : brelto::vault::delete_frontmatter_key_in_file(*target, key);
+  auto text = value ? brelto::note_file::set_frontmatter_in_file(*target, key, *value)
+                    : brelto::note_file::delete_frontmatter_key_in_file(*target, key);
   if (!text) return text;
   vault_watcher::mark_self_write(marked_form(*target));
   // An edit may keep the note's size and time: the caches are told.
@@ -36,7 +36,7 @@ Result<std::string> edit_one_note(const std::string& path, std::string_view key,
 
 }  // namespace
 
-Result<std::string> update_frontmatter_value(std::string path, std::string key, brelto::vault::FrontmatterValue value,
+Result<std::string> update_frontmatter_value(std::string path, std::string key, brelto::frontmatter::FrontmatterValue value,
                                              std::optional<std::string> vault_path) {
   return edit_one_note(path, key, value, vault_path);
 }
@@ -49,10 +49,10 @@ Result<std::string> delete_frontmatter_property(std::string path, std::string ke
 Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::optional<std::string> vault_path) {
   // The vault comes from `vaultPath` or is the active one; it is never
   // looked up from the note paths.
-  if (auto clean = refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
-  auto vault = resolve_active_vault(vault_path);
+  if (auto clean = vault_boundary::refuse_nul_paths(paths); !clean) return fail(std::move(clean).error());
+  auto vault = vault_boundary::resolve_active_vault(vault_path);
   if (!vault) return fail(std::move(vault).error());
-  auto targets = resolve_paths_in_active_vault(*vault, paths);
+  auto targets = vault_boundary::resolve_paths_in_active_vault(*vault, paths);
   if (!targets) return fail(std::move(targets).error());
   // The notes archived before a failure stay archived, so they are marked
   // whatever the reply.
@@ -60,7 +60,7 @@ Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::opt
   archived.reserve(targets->size());
   Status outcome;
   for (const std::string& target : *targets) {
-    if (auto edited = brelto::vault::set_frontmatter_in_file(target, "_archived", brelto::vault::FrontmatterValue{true});
+    if (auto edited = brelto::note_file::set_frontmatter_in_file(target, "_archived", brelto::frontmatter::FrontmatterValue{true});
         !edited) {
       outcome = fail(std::move(edited).error());
       break;
@@ -73,4 +73,4 @@ Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::opt
   return targets->size();
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -13,11 +13,11 @@
 #include "base/result.hpp"
 #include "frontmatter/value.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Sets `key` of the note at `path` to `value` (null removes it) and returns
 // the note's new text.
-Result<std::string> update_frontmatter_value(std::string path, std::string key, brelto::vault::FrontmatterValue value,
+Result<std::string> update_frontmatter_value(std::string path, std::string key, brelto::frontmatter::FrontmatterValue value,
                                              std::optional<std::string> vault_path);
 
 // Removes `key` from the note at `path` and returns the note's new text.
@@ -29,4 +29,4 @@ Result<std::string> delete_frontmatter_property(std::string path, std::string ke
 // the call: the notes before it stay archived, the ones after it untouched.
 Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::optional<std::string> vault_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The note must exist inside a registered vault (the one `vault_path` names,
 // else the known vault holding the path, else the active vault). True when
@@ -15,4 +15,4 @@ namespace brelto::commands::vault {
 // recorded as the app's own write.
 Result<bool> sync_note_title(std::string path, std::optional<std::string> vault_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "commands/vault/boundary/active_vault.hpp"
 #include "commands/vault/listing/listing_task.hpp"
 #include "commands/vault/listing/vault_snapshot.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
-#include "shell/dispatcher/command_registry.hpp"
+#include "dispatch/command_registry.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
 #include "vault/scan/vault_files.hpp"
+#include "vault_boundary/active_vault.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
@@ -32,7 +32,7 @@ using MaybeEntries = std::optional<Entries>;
 template <class T, class Body>
 Result<T> list_registered(std::string_view command, const std::string& path, Body&& body) {
   return run_listing_task<T>(command, [&]() -> Result<T> {
-    auto folder = resolve_listed_vault(path);
+    auto folder = vault_boundary::resolve_listed_vault(path);
     if (!folder) return fail(std::move(folder).error());
     return body(*folder);
   });
@@ -40,7 +40,7 @@ Result<T> list_registered(std::string_view command, const std::string& path, Bod
 
 }  // namespace
 
-void register_listing_commands(shell::CommandRegistry& registry) {
+void register_listing_commands(dispatch::CommandRegistry& registry) {
   // The command table runs each body on the blocking pool.
   registry.add("list_vault", {"path"}, [](std::string path) {
     return list_registered<Entries>("list_vault", path,
@@ -75,4 +75,4 @@ void register_listing_commands(shell::CommandRegistry& registry) {
   });
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

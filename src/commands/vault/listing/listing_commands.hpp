@@ -5,12 +5,12 @@
 // that is not a registered vault is refused before anything is walked,
 // read from the cache or written (`resolve_listed_vault`).
 
-namespace brelto::shell {
+namespace brelto::dispatch {
 class CommandRegistry;
 }
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
-void register_listing_commands(shell::CommandRegistry& registry);
+void register_listing_commands(dispatch::CommandRegistry& registry);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -10,7 +10,7 @@
 #include "base/result.hpp"
 #include "platform/runtime.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 template <class T, class Body>
 Result<T> run_listing_task(std::string_view command, Body&& body) {
@@ -20,4 +20,4 @@ Result<T> run_listing_task(std::string_view command, Body&& body) {
   return std::move(*reply);
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -5,13 +5,13 @@
 #include "vault/cache/cache_snapshot.hpp"
 #include "vault/git_ignore/hide_gitignored.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 std::optional<std::vector<brelto::vault::VaultEntry>> read_vault_snapshot(const std::filesystem::path& vault,
                                                                           bool hide) {
-  auto cached = vault_cache::read_cache_snapshot(vault);
+  auto cached = vault::cache::read_cache_snapshot(vault);
   if (!cached) return std::nullopt;
   return brelto::vault::hide_gitignored_entries(vault, std::move(*cached), hide);
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -8,11 +8,11 @@
 
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The cached entries without what git ignores (when `hide`); nothing when
 // the vault has no usable cache. Never fails, never writes.
 std::optional<std::vector<brelto::vault::VaultEntry>> read_vault_snapshot(const std::filesystem::path& vault,
                                                                           bool hide);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

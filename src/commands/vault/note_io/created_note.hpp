@@ -6,18 +6,18 @@
 
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 struct CreatedNote {
   std::string content;
   brelto::vault::VaultEntry entry;
 };
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands
 
 template <>
-struct brelto::json::Record<brelto::commands::vault::CreatedNote> {
-  using R = brelto::commands::vault::CreatedNote;
+struct brelto::json::Record<brelto::commands::CreatedNote> {
+  using R = brelto::commands::CreatedNote;
   static constexpr std::string_view name = "CreatedNote";
   static constexpr auto fields = std::tuple{
       field("content", &R::content),

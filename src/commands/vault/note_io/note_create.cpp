@@ -6,19 +6,19 @@
 #include <utility>
 
 #include "base/text.hpp"
-#include "commands/vault/boundary/boundary.hpp"
 #include "log/log.hpp"
 #include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
 #include "platform/durable_file.hpp"
 #include "vault/entries/note_entry.hpp"
+#include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 #include "vault_doctor/audit.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace fs = std::filesystem;
 
@@ -45,7 +45,7 @@ void audit_creation(const std::optional<fs::path>& doctor_root, const fs::path& 
 }
 
 Result<std::string> read_back(const fs::path& target) {
-  auto bytes = brelto::vault::read_file_bytes(target);
+  auto bytes = brelto::note_file::read_file_bytes(target);
   if (!bytes) return fail("Failed to read the created note: " + bytes.error().message());
   if (!is_valid_utf8(*bytes)) return fail(std::string("Failed to read the created note: stream did not contain valid UTF-8"));
   return std::move(*bytes);
@@ -57,7 +57,7 @@ Result<CreatedNote> create_note_with_audit(const std::optional<fs::path>& doctor
                                            const fs::path& target, vault_watcher::SelfWriteRegistry& self_writes) {
   const auto old = platform::read_file(target);
   const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
-  const Status created = brelto::vault::create_note_file(target, text);
+  const Status created = brelto::note_file::create_note_file(target, text);
   audit_creation(doctor_root, target, old_bytes, text, created);
   if (!created) return fail(created.error());
 
@@ -74,9 +74,9 @@ Result<CreatedNote> create_note_with_audit(const std::optional<fs::path>& doctor
 Result<CreatedNote> create_note_in_vault(const std::optional<fs::path>& doctor_root, std::string note_path,
                                          std::string text, std::optional<std::string> vault_path,
                                          vault_watcher::SelfWriteRegistry& self_writes) {
-  auto vault = select_note_vault(vault_path, note_path);
+  auto vault = vault_boundary::select_note_vault(vault_path, note_path);
   if (!vault) return fail(std::move(vault).error());
-  auto target = resolve_path_in_active_vault(*vault, note_path, true);
+  auto target = vault_boundary::resolve_path_in_active_vault(*vault, note_path, true);
   if (!target) return fail(std::move(target).error());
   std::error_code error;
   const bool existed = fs::exists(fs::symlink_status(*target, error));
@@ -94,4 +94,4 @@ Result<CreatedNote> create_note_in_vault(std::string note_path, std::string text
                               std::move(vault_path), vault_watcher::process_self_writes());
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -14,7 +14,7 @@ class SelfWriteRegistry;
 SelfWriteRegistry& process_self_writes();
 }  // namespace brelto::vault_watcher
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Creates the note at `note_path` (absolute, relative to the vault or "~")
 // in the vault `vault_path` names, else the known vault holding the path,
@@ -40,4 +40,4 @@ Result<CreatedNote> create_note_with_audit(const std::optional<std::filesystem::
                                            vault_watcher::SelfWriteRegistry& self_writes =
                                                vault_watcher::process_self_writes());
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

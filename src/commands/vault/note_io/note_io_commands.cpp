@@ -8,17 +8,17 @@
 #include "commands/vault/note_io/note_reads.hpp"
 #include "commands/vault/note_io/note_save.hpp"
 #include "commands/vault/note_io/note_validate.hpp"
+#include "dispatch/command_registry.hpp"
 #include "platform/runtime.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "vault_doctor/paths.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
 using OptionalText = std::optional<std::string>;
 
-void register_read_commands(shell::CommandRegistry& registry) {
+void register_read_commands(dispatch::CommandRegistry& registry) {
   registry.add("read_note_for_open", {"path", "vaultPath"},
                [](std::string path, OptionalText vault_path) { return read_note_for_open(path, vault_path); });
   registry.add("get_note_content", {"path", "vaultPath"},
@@ -40,7 +40,7 @@ Status save_in_blocking_job(const std::string& path, const std::string& content,
   return saved;
 }
 
-void register_write_commands(shell::CommandRegistry& registry) {
+void register_write_commands(dispatch::CommandRegistry& registry) {
   registry.add("save_note_content", {"path", "content", "vaultPath"},
                [](std::string path, std::string content, OptionalText vault_path) {
                  return save_in_blocking_job(path, content, vault_path);
@@ -57,9 +57,9 @@ void register_write_commands(shell::CommandRegistry& registry) {
 
 }  // namespace
 
-void register_note_io_commands(shell::CommandRegistry& registry) {
+void register_note_io_commands(dispatch::CommandRegistry& registry) {
   register_read_commands(registry);
   register_write_commands(registry);
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -8,7 +8,7 @@
 
 #include "vault/parsing/content_counts.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 struct NoteReadReply {
   std::string content;  // frontmatter included
@@ -16,4 +16,4 @@ struct NoteReadReply {
   std::uint64_t read_ms = 0;  // reading, UTF-8 check and counting; path checks excluded
 };
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -6,8 +6,8 @@
 #include "vault/parsing/content_counts_record.hpp"
 
 template <>
-struct brelto::json::Record<brelto::commands::vault::NoteReadReply> {
-  using R = brelto::commands::vault::NoteReadReply;
+struct brelto::json::Record<brelto::commands::NoteReadReply> {
+  using R = brelto::commands::NoteReadReply;
   static constexpr std::string_view name = "NoteReadReply";
   static constexpr auto fields = std::tuple{
       field("content", &R::content),

@@ -12,7 +12,7 @@
 #include "commands/vault/note_io/note_read_reply.hpp"
 #include "vault/entries/vault_entry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The note's text with its content counts and the time the read took.
 Result<NoteReadReply> read_note_for_open(const std::string& path, const std::optional<std::string>& vault_path);
@@ -37,4 +37,4 @@ Result<brelto::vault::VaultEntry> reload_vault_entry(const std::string& path,
 // vault list cannot be read, or for a path holding a NUL.
 Result<std::optional<std::string>> known_vault_holding(const std::string& path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -12,7 +12,7 @@ class SelfWriteRegistry;
 SelfWriteRegistry& process_self_writes();
 }  // namespace brelto::vault_watcher
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // Settles the vault (only the active vault or one the user registered, as
 // for every write), keeps `path` inside it (the note may not exist yet) and
@@ -24,4 +24,4 @@ Status save_note_content(const std::optional<std::filesystem::path>& doctor_root
                          const std::string& content, const std::optional<std::string>& vault_path,
                          vault_watcher::SelfWriteRegistry& self_writes = vault_watcher::process_self_writes());
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

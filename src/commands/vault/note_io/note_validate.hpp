@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // True when the existing note at `path` (inside the settled vault) holds
 // exactly the UTF-8 bytes of `content`: no line ending, stamp or
@@ -14,4 +14,4 @@ namespace brelto::commands::vault {
 Result<bool> validate_note_content(const std::string& path, const std::string& content,
                                    const std::optional<std::string>& vault_path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

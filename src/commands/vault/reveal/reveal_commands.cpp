@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "commands/vault/reveal/reveal_path.hpp"
-#include "shell/dispatcher/command_registry.hpp"
+#include "dispatch/command_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
-void register_reveal_commands(shell::CommandRegistry& registry) {
+void register_reveal_commands(dispatch::CommandRegistry& registry) {
   registry.add("reveal_path_in_file_manager", {"path"},
                [](std::string path) { return reveal_path_in_file_manager(std::move(path)); });
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

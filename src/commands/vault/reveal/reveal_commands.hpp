@@ -1,11 +1,11 @@
 #pragma once
 
-namespace brelto::shell {
+namespace brelto::dispatch {
 class CommandRegistry;
 }
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
-void register_reveal_commands(shell::CommandRegistry& registry);
+void register_reveal_commands(dispatch::CommandRegistry& registry);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

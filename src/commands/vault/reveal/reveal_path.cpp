@@ -4,15 +4,15 @@
 #include <system_error>
 
 #include "base/text.hpp"
-#include "commands/vault/boundary/i18n_error.hpp"
-#include "commands/vault/boundary/path_rules.hpp"
 #include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/opener.hpp"
 #include "text/utf8.hpp"
+#include "vault_boundary/i18n_error.hpp"
+#include "vault_boundary/path_rules.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,14 +31,14 @@ std::string i18n_error_with_value(std::string_view key, std::string_view name, s
   object["key"] = utf8_text(key);
   object["values"] = json::Value::object();
   object["values"][utf8_text(name)] = utf8_text(value);
-  return std::string(kI18nErrorPrefix) + json::write_compact(object);
+  return std::string(vault_boundary::kI18nErrorPrefix) + json::write_compact(object);
 }
 
 Status reveal_path_in_file_manager(std::string path) {
   // A NUL byte would cut the path short at the system call and show some
   // other file.
-  if (auto clean = refuse_nul_path(path); !clean) return clean;
-  const std::string shown = brelto::vault::strip_verbatim_prefix(path);
+  if (auto clean = vault_boundary::refuse_nul_path(path); !clean) return clean;
+  const std::string shown = brelto::paths::strip_verbatim_prefix(path);
 
   const fs::path target(shown);
   std::error_code error;
@@ -55,4 +55,4 @@ Status reveal_path_in_file_manager(std::string path) {
   return platform::reveal_item_in_dir(target);
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

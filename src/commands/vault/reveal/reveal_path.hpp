@@ -8,7 +8,7 @@
 
 #include "base/result.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 inline constexpr std::string_view kInspectPathKey = "fileActions.error.inspectPath";
 inline constexpr std::string_view kPathMissingKey = "fileActions.error.pathMissing";
@@ -24,4 +24,4 @@ std::string i18n_error_with_value(std::string_view key, std::string_view name, s
 // error text.
 Status reveal_path_in_file_manager(std::string path);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -5,11 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "commands/vault/boundary/active_vault.hpp"
+#include "asset_scope/allow_vault_asset_scope.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
+#include "dispatch/command_registry.hpp"
 #include "platform/runtime.hpp"
-#include "shell/asset_scope/allow_vault_asset_scope.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "vault/cache/cache_snapshot.hpp"
 #include "vault/cache/cached_scan.hpp"
 #include "vault/cache/vault_folder_check.hpp"
@@ -17,19 +16,20 @@
 #include "vault/folder_icons/folder_icons_file.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
 #include "vault/git_ignore/hide_gitignored.hpp"
+#include "vault_boundary/active_vault.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace fs = std::filesystem;
 
 Result<std::vector<brelto::vault::VaultEntry>> list_vault_with_settings(const fs::path& vault) {
-  auto entries = vault_cache::scan_vault_with_cache(vault);
+  auto entries = vault::cache::scan_vault_with_cache(vault);
   if (!entries) return entries;
   return brelto::vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
 }
 
 Result<std::optional<std::vector<brelto::vault::VaultEntry>>> list_vault_tree_with_settings(const fs::path& vault) {
-  auto cached = vault_cache::list_vault_tree_cached(vault);
+  auto cached = vault::cache::list_vault_tree_cached(vault);
   if (!cached) return fail(std::move(cached).error());
   if (!*cached) return std::optional<std::vector<brelto::vault::VaultEntry>>{};
   return std::optional<std::vector<brelto::vault::VaultEntry>>{
@@ -46,22 +46,22 @@ Result<std::vector<brelto::vault::FolderNode>> list_vault_folders_with_icons(con
 
 namespace {
 
-Result<std::vector<brelto::vault::VaultEntry>> reload_vault(const shell::CallContext& call, const std::string& path) {
-  auto listed = resolve_listed_vault(path);
+Result<std::vector<brelto::vault::VaultEntry>> reload_vault(const dispatch::CallContext& call, const std::string& path) {
+  auto listed = vault_boundary::resolve_listed_vault(path);
   if (!listed) return fail(std::move(listed).error());
   const std::string vault = listed->native();
   // The asset scope only ever widens to a vault folder: a file is refused
   // as the scan would refuse it (a missing path fails the scope's own way).
   std::error_code error;
   if (fs::exists(*listed, error)) {
-    if (auto folder = vault_cache::check_vault_folder(*listed); !folder) return fail(std::move(folder).error());
+    if (auto folder = vault::cache::check_vault_folder(*listed); !folder) return fail(std::move(folder).error());
   }
-  if (auto allowed = shell::allow_vault_asset_scope(call.app, vault); !allowed) return fail(std::move(allowed).error());
+  if (auto allowed = asset_scope::allow_vault_asset_scope(call.app, vault); !allowed) return fail(std::move(allowed).error());
 
   Result<std::vector<brelto::vault::VaultEntry>> reply = fail("");
   auto panic = platform::run_guarded(
       [&] {
-        auto entries = vault_cache::rescan_vault_cache(vault);
+        auto entries = vault::cache::rescan_vault_cache(vault);
         if (!entries) {
           reply = std::move(entries);
           return;
@@ -75,9 +75,9 @@ Result<std::vector<brelto::vault::VaultEntry>> reload_vault(const shell::CallCon
 
 }  // namespace
 
-void register_scan_commands(shell::CommandRegistry& registry) {
+void register_scan_commands(dispatch::CommandRegistry& registry) {
   registry.add("reload_vault", {"path"},
-               [](const shell::CallContext& call, std::string path) { return reload_vault(call, path); });
+               [](const dispatch::CallContext& call, std::string path) { return reload_vault(call, path); });
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

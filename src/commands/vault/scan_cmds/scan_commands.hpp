@@ -11,11 +11,11 @@
 #include "vault/entries/vault_entry.hpp"
 #include "vault/git_ignore/folder_tree.hpp"
 
-namespace brelto::shell {
+namespace brelto::dispatch {
 class CommandRegistry;
 }
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 // The entries through the note cache (a warm scan when it can), without
 // what git ignores unless the user turned that off.
@@ -31,6 +31,6 @@ Result<std::vector<brelto::vault::FolderNode>> list_vault_folders_with_icons(con
 
 // `reload_vault`: only a registered vault folder is added to the asset
 // scope and rescanned.
-void register_scan_commands(shell::CommandRegistry& registry);
+void register_scan_commands(dispatch::CommandRegistry& registry);
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

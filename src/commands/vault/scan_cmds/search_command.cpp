@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "commands/vault/boundary/active_vault.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
+#include "dispatch/command_registry.hpp"
 #include "platform/runtime.hpp"
 #include "search/search_filter_record.hpp"
 #include "search/search_records.hpp"
 #include "search/search_vault_notes.hpp"
-#include "shell/dispatcher/command_registry.hpp"
+#include "vault_boundary/active_vault.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 
 namespace {
 
@@ -31,7 +31,7 @@ search::SearchResponse run_search(std::string vault_path, std::string query, std
 
 }  // namespace
 
-void register_search_commands(shell::CommandRegistry& registry) {
+void register_search_commands(dispatch::CommandRegistry& registry) {
   // The arguments are read in this order and the first bad one is the
   // error; a negative or fractional `limit` is refused by the dispatcher.
   // The command table runs the body on the blocking pool.
@@ -40,7 +40,7 @@ void register_search_commands(shell::CommandRegistry& registry) {
                   std::optional<bool> exclude_frontmatter,
                   std::optional<search::SearchFilter> filter) -> Result<search::SearchResponse> {
                  // Only a registered vault is walked, searched and indexed.
-                 auto vault = resolve_registered_vault(vault_path);
+                 auto vault = vault_boundary::resolve_registered_vault(vault_path);
                  if (!vault) return fail(std::move(vault).error());
                  std::string folder = vault->root.native();
                  std::optional<search::SearchResponse> response;
@@ -59,4 +59,4 @@ void register_search_commands(shell::CommandRegistry& registry) {
                });
 }
 
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -14,7 +14,7 @@
 #include "vault/cache/dirty_paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ class DeleteCommandsTest : public testing::DeletionTest {
     write_text_file(outside_note_, "outside");
     fs::create_directories(active_ / "folder");
     // Leave no marks from other tests behind.
-    vault_cache::take_dirty_cache_paths(active_);
+    vault::cache::take_dirty_cache_paths(active_);
   }
 
   static std::string reply_of(const fs::path& path) {
@@ -70,9 +70,9 @@ TEST_F(DeleteCommandsTest, DeleteNoteSettlesTheVaultAndRemovesTheNote) {
     EXPECT_FALSE(fs::exists(c.removed)) << c.args.dump();
     EXPECT_TRUE(vault_watcher::is_self_write(c.removed));
   }
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_),
-            (vault_cache::DirtyKeys{vault_cache::note_key("notes/a.md"), vault_cache::note_key("notes/b.md")}));
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(other_), (vault_cache::DirtyKeys{vault_cache::note_key("o.md")}));
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_),
+            (vault::cache::DirtyKeys{vault::cache::note_key("notes/a.md"), vault::cache::note_key("notes/b.md")}));
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(other_), (vault::cache::DirtyKeys{vault::cache::note_key("o.md")}));
 }
 
 TEST_F(DeleteCommandsTest, DeleteNoteRefusesWhatItMustNotRemove) {
@@ -107,7 +107,7 @@ TEST_F(DeleteCommandsTest, DeleteNoteRefusesWhatItMustNotRemove) {
   EXPECT_EQ(test_support::read_text_file(outside_note_), "outside");
   EXPECT_TRUE(fs::exists(other_note_));
   EXPECT_TRUE(fs::is_directory(active_ / "folder"));
-  EXPECT_TRUE(vault_cache::take_dirty_cache_paths(active_).empty());
+  EXPECT_TRUE(vault::cache::take_dirty_cache_paths(active_).empty());
   // A missing note is refused by the boundary; the removal routine never ran.
   EXPECT_TRUE(log_.messages("brelto_lib::vault::trash").empty());
 }
@@ -169,8 +169,8 @@ TEST_F(DeleteCommandsTest, BatchDeleteListsOnlyTheNotesItRemoved) {
     EXPECT_FALSE(fs::exists(b_)) << label;
     EXPECT_TRUE(fs::is_directory(active_ / "folder")) << label;
     EXPECT_TRUE(vault_watcher::is_self_write(active_ / "folder")) << label;
-    EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_),
-              (vault_cache::DirtyKeys{vault_cache::note_key("notes/a.md"), vault_cache::note_key("notes/b.md")}))
+    EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_),
+              (vault::cache::DirtyKeys{vault::cache::note_key("notes/a.md"), vault::cache::note_key("notes/b.md")}))
         << label;
   }
 }
@@ -184,7 +184,7 @@ TEST_F(DeleteCommandsTest, EveryDeletionMarksTheRemovedNotesForBothCaches) {
     std::string command;
     Json args;
     std::vector<fs::path> removed;
-    vault_cache::DirtyKeys keys;
+    vault::cache::DirtyKeys keys;
   };
   const std::vector<Case> cases = {
       {"delete_note", {{"path", "notes/a.md"}}, {a_}, {"notes/a.md"}},
@@ -238,4 +238,4 @@ TEST_F(DeleteCommandsTest, BatchDeleteChecksEveryPathBeforeRemovingAny) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

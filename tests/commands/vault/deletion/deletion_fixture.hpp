@@ -8,11 +8,11 @@
 
 #include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/deletion/deletion_commands.hpp"
+#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/run_command.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 
 class DeletionTest : public BoundaryTest {
  protected:
@@ -25,7 +25,7 @@ class DeletionTest : public BoundaryTest {
 
   static std::string text(const std::filesystem::path& path) { return path.string(); }
 
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

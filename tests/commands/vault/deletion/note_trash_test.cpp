@@ -13,7 +13,7 @@
 #include "commands/vault/boundary_fixture.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,4 +121,4 @@ TEST_F(NoteTrashTest, TrashNoteFilesListsOnlyWhatItRemoved) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

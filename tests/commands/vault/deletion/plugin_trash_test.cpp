@@ -17,7 +17,7 @@
 #include "support/vault_marks.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ TEST_F(PluginTrashTest, MovesTheNoteIntoTrashUnderAStampedName) {
   EXPECT_FALSE(fs::exists(active_ / "notes" / "a.md"));
   EXPECT_EQ(read_text_file(active_ / *moved), "note a");
   EXPECT_TRUE(vault_watcher::is_self_write(active_ / "notes/a.md"));
-  EXPECT_EQ(log_.messages("brelto_lib::commands::vault::trash_cmds"),
+  EXPECT_EQ(log_.messages("brelto_lib::commands::trash_cmds"),
             (std::vector<std::string>{"plugin trash: moved " + (active_ / "notes/a.md").string() + " to " + *moved}));
 
   // A second a.md in the same millisecond takes the next stamp; a note
@@ -191,4 +191,4 @@ TEST_F(PluginTrashTest, TheCommandUsesTheSystemClock) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -7,7 +7,7 @@
 #include "folder_command_fixture.hpp"
 #include "support/temp_folder.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ TEST_F(CreateFolderTest, MissingArgumentsAreRefusedByTheArgumentReader) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -6,13 +6,13 @@
 #include <string>
 #include <system_error>
 
-#include "commands/vault/folders/remove_vault_folder.hpp"
 #include "base/atomic_file_testing.hpp"
+#include "commands/vault/folders/remove_vault_folder.hpp"
 #include "folder_command_fixture.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ TEST_F(DeleteFolderTest, TheServiceRepliesTheSlashForm) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -11,13 +11,13 @@
 
 #include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/folders/folder_commands.hpp"
+#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
-#include "shell/dispatcher/command_registry.hpp"
-#include "support/temp_folder.hpp"
 #include "support/run_command.hpp"
+#include "support/temp_folder.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 
 using Json = json::Value;
 
@@ -41,7 +41,7 @@ class FolderCommandTest : public BoundaryTest {
     ASSERT_TRUE(brelto::vault::write_folder_icons(vault, table));
   }
 
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

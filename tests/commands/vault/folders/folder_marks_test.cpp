@@ -15,7 +15,7 @@
 #include "support/vault_marks.hpp"
 #include "vault/cache/cached_scan.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ class FolderMarksTest : public FolderCommandTest {
   }
 
   std::vector<std::string> listed_paths() {
-    auto entries = vault_cache::scan_vault_with_cache(active_);
+    auto entries = vault::cache::scan_vault_with_cache(active_);
     EXPECT_TRUE(entries) << entries.error();
     std::vector<std::string> paths;
     if (entries) {
@@ -53,7 +53,7 @@ TEST_F(FolderMarksTest, EveryFolderChangeMarksWhatItChanged) {
     std::string command;
     Json args;
     std::vector<fs::path> changed;
-    vault_cache::DirtyKeys keys;
+    vault::cache::DirtyKeys keys;
   };
   const std::vector<Case> cases = {
       {"create_vault_folder", {{"vaultPath", vault}, {"folderName", "Inbox"}, {"parentPath", "Projects"}},
@@ -93,4 +93,4 @@ TEST_F(FolderMarksTest, ARenameInLetterCaseOnlyIsListedUnderTheNewPaths) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

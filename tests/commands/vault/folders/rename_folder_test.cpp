@@ -10,7 +10,7 @@
 #include "folder_command_fixture.hpp"
 #include "support/temp_folder.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,4 +155,4 @@ TEST_F(RenameFolderTest, OnlyARegisteredVaultIsChanged) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -7,7 +7,7 @@
 #include "folder_command_fixture.hpp"
 #include "support/temp_folder.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,4 +81,4 @@ TEST_F(SetFolderIconTest, AnIconFolderThatLeadsOutOfTheVaultIsNotWrittenThrough)
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

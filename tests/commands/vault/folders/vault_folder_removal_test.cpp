@@ -9,7 +9,7 @@
 #include "support/temp_folder.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,4 +129,4 @@ TEST_F(VaultFolderRemovalTest, WithoutAHomeFolderThereIsNoDefaultLocation) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

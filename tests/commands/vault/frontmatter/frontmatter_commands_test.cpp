@@ -13,7 +13,7 @@
 #include "vault/cache/dirty_paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -180,19 +180,19 @@ TEST_F(FrontmatterCommands, AValueOfNoKnownKindIsRefusedBeforeTheNoteIsRead) {
 }
 
 TEST_F(FrontmatterCommands, AnEditIsTheAppsOwnWriteAndMarksTheNoteForTheCacheWhetherOrNotTheVaultIsNamed) {
-  vault_cache::take_dirty_cache_paths(active_);
+  vault::cache::take_dirty_cache_paths(active_);
   const std::string path = note("Sub/Edited.md", kNote);
   ASSERT_TRUE(run("update_frontmatter", update_args(path, "k", 1)));
   EXPECT_TRUE(vault_watcher::is_self_write(path));
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("Sub/Edited.md")});
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_), vault::cache::DirtyKeys{vault::cache::note_key("Sub/Edited.md")});
 
   Json named = update_args("Sub/../Sub/Edited.md", "k", 2);
   named["vaultPath"] = active_.string();
   ASSERT_TRUE(run("update_frontmatter", named));
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("Sub/Edited.md")});
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_), vault::cache::DirtyKeys{vault::cache::note_key("Sub/Edited.md")});
 
   ASSERT_TRUE(run("delete_frontmatter_property", Json{{"path", path}, {"key", "k"}, {"vaultPath", active_.string()}}));
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("Sub/Edited.md")});
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_), vault::cache::DirtyKeys{vault::cache::note_key("Sub/Edited.md")});
   // No `_modified` stamp on this road.
   EXPECT_EQ(read_text_file(path), kNote);
 }
@@ -239,7 +239,7 @@ TEST_F(FrontmatterCommands, ANoteOfAnotherRegisteredVaultIsEditedThere) {
 constexpr std::string_view kArchived = "---\ntitle: x\n_modified: 2024-01-01T00:00:00+00:00\n_archived: true\n---\nbody\n";
 
 TEST_F(FrontmatterCommands, ArchivingSeveralNotesStopsAtTheFirstOneThatFails) {
-  vault_cache::take_dirty_cache_paths(active_);
+  vault::cache::take_dirty_cache_paths(active_);
   const std::string first = note("one.md", kNote);
   const std::string broken = note("two.md", "---\nno end\n");
   const std::string third = note("three.md", kNote);
@@ -250,15 +250,15 @@ TEST_F(FrontmatterCommands, ArchivingSeveralNotesStopsAtTheFirstOneThatFails) {
   EXPECT_EQ(read_text_file(broken), "---\nno end\n");
   EXPECT_EQ(read_text_file(third), kNote);
   // The note archived before the failure stays archived, and marked.
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_), vault_cache::DirtyKeys{vault_cache::note_key("one.md")});
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_), vault::cache::DirtyKeys{vault::cache::note_key("one.md")});
 
   write_text_file(broken, kNote);
   reply = run("batch_archive_notes", Json{{"paths", {first, "two.md", third}}, {"vaultPath", active_.string()}});
   EXPECT_EQ(reply, Result<std::string>("3"));
   for (const auto& path : {first, broken, third}) EXPECT_EQ(read_text_file(path), kArchived) << path;
-  EXPECT_EQ(vault_cache::take_dirty_cache_paths(active_),
-            (vault_cache::DirtyKeys{vault_cache::note_key("one.md"), vault_cache::note_key("two.md"),
-                                    vault_cache::note_key("three.md")}));
+  EXPECT_EQ(vault::cache::take_dirty_cache_paths(active_),
+            (vault::cache::DirtyKeys{vault::cache::note_key("one.md"), vault::cache::note_key("two.md"),
+                                    vault::cache::note_key("three.md")}));
 }
 
 TEST_F(FrontmatterCommands, ArchivingChecksEveryPathBeforeTouchingANote) {
@@ -296,13 +296,13 @@ TEST(FrontmatterCommandsWithoutVault, NoActiveVaultAndNoVaultPathIsRefused) {
   settings::testing::ConfigSandbox config;
   test_support::TempFolder tmp{"brelto-frontmatter"};
   test_support::write_text_file(tmp / "a.md", "---\n---\n");
-  shell::CommandRegistry registry;
+  dispatch::CommandRegistry registry;
   register_frontmatter_commands(registry);
   test_support::BareApp app;
   platform::CommandCall call;
   call.name = "update_frontmatter";
   call.payload = std::make_shared<const Json>(Json{{"path", (tmp / "a.md").string()}, {"key", "k"}, {"value", 1}});
-  auto prepared = (*registry.find("update_frontmatter"))(shell::CallContext{app, "update_frontmatter", "main"}, call);
+  auto prepared = (*registry.find("update_frontmatter"))(dispatch::CallContext{app, "update_frontmatter", "main"}, call);
   ASSERT_TRUE(prepared);
   EXPECT_EQ((*prepared)(), Result<std::string>(fail("No active vault selected")));
 
@@ -311,11 +311,11 @@ TEST(FrontmatterCommandsWithoutVault, NoActiveVaultAndNoVaultPathIsRefused) {
   Json named = *call.payload;
   named["vaultPath"] = tmp.path().string();
   call.payload = std::make_shared<const Json>(named);
-  prepared = (*registry.find("update_frontmatter"))(shell::CallContext{app, "update_frontmatter", "main"}, call);
+  prepared = (*registry.find("update_frontmatter"))(dispatch::CallContext{app, "update_frontmatter", "main"}, call);
   ASSERT_TRUE(prepared);
   EXPECT_FALSE((*prepared)());
   EXPECT_EQ(test_support::read_text_file(tmp / "a.md"), "---\n---\n");
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -9,10 +9,10 @@
 
 #include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/frontmatter/frontmatter_commands.hpp"
+#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
-#include "shell/dispatcher/command_registry.hpp"
-#include "support/temp_folder.hpp"
 #include "support/run_command.hpp"
+#include "support/temp_folder.hpp"
 
 // Readable failure messages for replies.
 namespace tl {
@@ -25,7 +25,7 @@ inline void PrintTo(const expected<std::string, std::string>& reply, std::ostrea
 }
 }  // namespace tl
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 
 using Json = json::Value;
 
@@ -47,7 +47,7 @@ class FrontmatterCommandTest : public BoundaryTest {
 
   static std::string reply_text(const std::string& text) { return json::write_compact(text); }
 
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

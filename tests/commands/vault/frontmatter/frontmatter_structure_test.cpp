@@ -13,7 +13,7 @@
 #include "frontmatter_fixture.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 using brelto::vault::NoteFrontmatter;
@@ -129,4 +129,4 @@ TEST_F(FrontmatterStructure, LargeNumbersAreWrittenInFullAndReadBackTheSame) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

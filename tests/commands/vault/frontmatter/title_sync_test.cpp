@@ -9,7 +9,7 @@
 #include "frontmatter_fixture.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 using test_support::read_text_file;
@@ -95,4 +95,4 @@ TEST_F(TitleSync, ANoteOfAnotherRegisteredVaultIsFoundFromItsPath) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

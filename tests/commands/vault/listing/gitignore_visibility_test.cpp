@@ -3,7 +3,7 @@
 
 #include "listing_fixture.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,4 +90,4 @@ TEST_F(GitignoreVisibilityTest, WithoutAGitignoreFileNothingIsHidden) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

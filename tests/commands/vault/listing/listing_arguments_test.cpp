@@ -3,7 +3,7 @@
 
 #include "listing_fixture.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 TEST_F(ListingTest, PathMustBeAStringInEveryListing) {
@@ -41,4 +41,4 @@ TEST_F(ListingTest, BadVisibilityIsAnArgumentErrorAndPathIsReadFirst) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -18,13 +18,13 @@
 
 #include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/listing/listing_commands.hpp"
-#include "shell/dispatcher/command_registry.hpp"
+#include "dispatch/command_registry.hpp"
 #include "support/git_repo.hpp"
-#include "support/temp_folder.hpp"
 #include "support/run_command.hpp"
 #include "support/scoped_env_var.hpp"
+#include "support/temp_folder.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 
 using Json = nlohmann::ordered_json;
 
@@ -90,7 +90,7 @@ class ListingTest : public BoundaryTest {
   test_support::ScopedEnvVar cache_env_{"brelto_cache_dir", cache_dir_.string()};
   test_support::HermeticGitEnvironment git_env_;
   std::filesystem::path vault_ = outside_ / "vault";  // registered, not active
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 inline std::vector<std::string> sorted(std::vector<std::string> items) {
@@ -104,4 +104,4 @@ inline std::vector<std::string> keys_of(const Json& object) {
   return keys;
 }
 
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 TEST(ListingTask, AnEscapingExceptionIsTheTaskFailure) {
@@ -20,4 +20,4 @@ TEST(ListingTask, AnEscapingExceptionIsTheTaskFailure) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

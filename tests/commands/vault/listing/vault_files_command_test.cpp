@@ -3,7 +3,7 @@
 
 #include "listing_fixture.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 class VaultFilesCommandTest : public ListingTest {
@@ -79,4 +79,4 @@ TEST_F(VaultFilesCommandTest, IgnoredFilesAreListedWhateverTheSetting) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -3,7 +3,7 @@
 #include "listing_fixture.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,4 +60,4 @@ TEST_F(VaultFoldersCommandTest, AFileOrAMissingPathIsNotADirectory) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

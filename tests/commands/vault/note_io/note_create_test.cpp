@@ -13,7 +13,7 @@
 #include "note_io_fixture.hpp"
 #include "support/vault_marks.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 class NoteCreateTest : public NoteIoTest {
@@ -124,4 +124,4 @@ TEST_F(NoteCreateTest, ACreationMarksTheNewNoteForBothCaches) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
 #include "note_io_fixture.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/run_command.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 using Json = json::Value;
@@ -26,7 +26,7 @@ class NoteIoCommandsTest : public NoteIoTest {
     return test_support::run_command(registry_, name, std::move(args));
   }
 
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(NoteIoCommandsTest, ReadForOpenRepliesWithContentCountsAndReadTime) {
@@ -95,4 +95,4 @@ TEST_F(NoteIoCommandsTest, ArgumentsAreReadInTheirDeclaredOrder) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

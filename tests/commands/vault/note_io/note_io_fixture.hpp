@@ -19,7 +19,7 @@
 #include "vault_doctor/paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 
 namespace fs = std::filesystem;
 using test_support::read_text_file;
@@ -68,4 +68,4 @@ class NoteIoTest : public BoundaryTest {
   vault_watcher::SelfWriteRegistry self_writes_{[] { return std::chrono::steady_clock::time_point{}; }};
 };
 
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -12,7 +12,7 @@
 
 #include "note_io_fixture.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 class NoteReadsTest : public NoteIoTest {};
@@ -209,4 +209,4 @@ TEST_F(NoteReadsTest, ReadsLogOnlyTheBoundaryRefusals) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -15,7 +15,7 @@
 #include "note_io_fixture.hpp"
 #include "support/vault_marks.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 class NoteSaveTest : public NoteIoTest {
@@ -176,4 +176,4 @@ TEST_F(NoteSaveTest, ASaveMarksTheNoteForBothCaches) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -11,7 +11,7 @@
 
 #include "note_io_fixture.hpp"
 
-namespace brelto::commands::vault::testing {
+namespace brelto::commands::testing {
 namespace {
 
 class NoteValidateTest : public NoteIoTest {};
@@ -63,4 +63,4 @@ TEST_F(NoteValidateTest, WithoutAnActiveVaultOnlyARegisteredVaultIsCompared) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault::testing
+}  // namespace brelto::commands::testing

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "commands/vault/reveal/reveal_commands.hpp"
+#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
 #include "platform/opener.hpp"
-#include "shell/dispatcher/command_registry.hpp"
 #include "support/log_capture.hpp"
-#include "support/temp_folder.hpp"
 #include "support/run_command.hpp"
+#include "support/temp_folder.hpp"
 
-namespace brelto::commands::vault {
+namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,7 +84,7 @@ class RevealTest : public ::testing::Test {
   fs::path record_ = tmp_ / "argv";
   fs::path files_ = tmp_ / "files";
   ScopedVariable variable_{platform::kOpenerEnvironmentVariable, opener_.string()};
-  shell::CommandRegistry registry_;
+  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(RevealTest, AFolderIsOpenedItselfAndAFileInItsContainingFolder) {
@@ -194,4 +194,4 @@ TEST(OpenerProgram, DefaultsToXdgOpen) {
 }
 
 }  // namespace
-}  // namespace brelto::commands::vault
+}  // namespace brelto::commands

@@ -1,0 +1,78 @@
+#include "dispatch/invoke_handler.hpp"
+
+#include <memory>
+
+#include "dispatch/command_table.hpp"
+#include "platform/runtime.hpp"
+
+namespace brelto::dispatch {
+
+namespace {
+
+// Runs a prepared call; an exception escaping the body becomes the error
+// text of the reply instead of ending the process.
+Result<std::string> run_prepared(const PreparedCall& prepared, std::string_view failure_prefix) {
+  Result<std::string> reply = fail("");
+  auto panic = platform::run_guarded([&] { reply = prepared(); }, "command");
+  if (panic) return fail(std::string(failure_prefix) + "task panicked: " + *panic);
+  return reply;
+}
+
+// Reads the arguments and, when they are sound, runs the body where `run`
+// puts it.
+template <class Run>
+void prepare_and_run(const CommandPreparer& preparer, platform::AppHandle& app, const platform::CommandCall& call,
+                     Run run) {
+  CallContext context{app, call.name, call.window_label};
+  Result<PreparedCall> prepared = fail("");
+  auto panic = platform::run_guarded([&] { prepared = preparer(context, call); }, "command arguments");
+  if (panic) {
+    call.reply(fail("Task failed: task panicked: " + *panic));
+    return;
+  }
+  if (!prepared) {
+    call.reply(fail(std::move(prepared.error())));
+    return;
+  }
+  run(std::move(*prepared));
+}
+
+}  // namespace
+
+bool invoke_handler(const CommandRegistry& registry, platform::AppHandle& app, platform::CommandCall& call) {
+  const CommandSpec* entry = find_command(call.name);
+  if (entry == nullptr) return false;
+  const CommandPreparer* preparer = registry.find(entry->name);
+  // A command whose body is not built into this process answers as unknown.
+  if (preparer == nullptr) return false;
+
+  switch (entry->mode) {
+    case RunMode::Sync:
+      prepare_and_run(*preparer, app, call, [&](PreparedCall prepared) {
+        call.reply(run_prepared(prepared, "Command " + call.name + " failed: "));
+      });
+      break;
+    case RunMode::Task: {
+      auto owned = std::make_shared<platform::CommandCall>(std::move(call));
+      app.runtime().spawn([preparer, &app, owned] {
+        prepare_and_run(*preparer, app, *owned,
+                        [&](PreparedCall prepared) { owned->reply(run_prepared(prepared, "Task failed: ")); });
+      });
+      break;
+    }
+    case RunMode::BlockingTask: {
+      auto owned = std::make_shared<platform::CommandCall>(std::move(call));
+      app.runtime().spawn([preparer, &app, owned] {
+        prepare_and_run(*preparer, app, *owned, [&](PreparedCall prepared) {
+          app.runtime().spawn_blocking([owned, prepared = std::move(prepared)] {
+            owned->reply(run_prepared(prepared, "Task failed: "));
+          });
+        });
+      });
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace brelto::dispatch
