@@ -1,12 +1,12 @@
 #include "frontmatter/render.hpp"
 
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "frontmatter/scalar_forms.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::frontmatter {
 namespace {
@@ -130,13 +130,12 @@ std::string escape_double_quotes(std::string_view text) {
 std::string double_quoted_scalar(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t at = 0;
-  while (at < length) {
-    const std::int32_t start = at;
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const std::optional<char32_t> decoded = text::next_code_point(text, at);
+    // An ill-formed sequence is copied as it is.
+    const char32_t c = decoded.value_or(0xFFFD);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -162,7 +161,7 @@ std::string double_quoted_scalar(std::string_view text) {
       default:
         break;
     }
-    if (c >= 0 && detail::needs_escape(static_cast<char32_t>(c))) {
+    if (decoded && detail::needs_escape(c)) {
       if (c <= 0xFF) {
         append_hex_escape(out, 'x', static_cast<std::uint32_t>(c), 2);
       } else {
@@ -170,7 +169,7 @@ std::string double_quoted_scalar(std::string_view text) {
       }
       continue;
     }
-    out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+    out.append(text.substr(start, at - start));
   }
   return out + "\"";
 }

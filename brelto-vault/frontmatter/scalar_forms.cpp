@@ -1,10 +1,10 @@
 #include "frontmatter/scalar_forms.hpp"
 
-#include <unicode/utf8.h>
 
 #include <cstdint>
 
 #include "base/text.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::frontmatter::detail {
 namespace {
@@ -105,14 +105,11 @@ bool unsafe_as_plain(std::string_view text) {
 }
 
 bool contains_escape_needing(std::string_view text, bool line_feed_counts) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t at = 0;
-  while (at < length) {
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
-    if (c < 0) continue;
-    if ((line_feed_counts && c == '\n') || needs_escape(static_cast<char32_t>(c))) return true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::optional<char32_t> c = text::next_code_point(text, at);
+    if (!c) continue;
+    if ((line_feed_counts && *c == '\n') || needs_escape(*c)) return true;
   }
   return false;
 }

@@ -1,10 +1,10 @@
 #include "note_file/tripwire.hpp"
 
-#include <unicode/utf8.h>
 
 #include <limits>
 
 #include "json/record.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::note_file {
 namespace {
@@ -40,7 +40,7 @@ struct Record<note_file::RefusalDetail> {
 namespace brelto::note_file {
 namespace {
 
-bool escapable(UChar32 c) { return c == '*' || c == '[' || c == ']' || c == '_' || c == '`' || c == '~'; }
+bool escapable(char32_t c) { return c == '*' || c == '[' || c == ']' || c == '_' || c == '`' || c == '~'; }
 
 std::uint64_t twice(std::uint64_t value) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -70,22 +70,19 @@ TripwireRefusal refusal(std::string_view rule, const std::optional<TextRunMetric
 TextRunMetrics measure_text_runs(std::string_view text) {
   TextRunMetrics metrics;
   metrics.bytes = text.size();
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
   std::uint64_t line = 0;
   std::uint64_t run = 0;
-  UChar32 previous = -1;
-  std::int32_t run_start = 0;
-  std::int32_t run_end = 0;
-  std::int32_t longest_start = 0;
-  std::int32_t longest_end = 0;
+  char32_t previous = 0;
+  std::size_t run_start = 0;
+  std::size_t run_end = 0;
+  std::size_t longest_start = 0;
+  std::size_t longest_end = 0;
   std::uint64_t backslashes = 0;
-  std::int32_t at = 0;
-  while (at < length) {
-    const std::int32_t start = at;
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
-    if (c < 0) c = 0xFFFD;  // an ill-formed sequence counts as one character
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    // An ill-formed sequence counts as one character.
+    const char32_t c = text::next_code_point(text, at).value_or(0xFFFD);
     ++metrics.chars;
     if (c == '\n') {
       metrics.max_line_len = std::max(metrics.max_line_len, line);
@@ -121,12 +118,9 @@ TextRunMetrics measure_text_runs(std::string_view text) {
   }
   if (metrics.longest_run > 0) {
     // The character itself: one code point, not the bytes of the whole run.
-    std::int32_t one = longest_start;
-    UChar32 c = 0;
-    U8_NEXT(data, one, longest_end, c);
-    metrics.run_char = c < 0 ? std::string("\xEF\xBF\xBD")
-                             : std::string(text.substr(static_cast<std::size_t>(longest_start),
-                                                       static_cast<std::size_t>(one - longest_start)));
+    std::size_t one = longest_start;
+    const std::optional<char32_t> c = text::next_code_point(text.substr(0, longest_end), one);
+    metrics.run_char = c ? std::string(text.substr(longest_start, one - longest_start)) : std::string("\xEF\xBF\xBD");
   }
   return metrics;
 }

@@ -1,31 +1,28 @@
 #include "paths/file_name.hpp"
 
-#include <unicode/utf8.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::paths {
 namespace {
 
 constexpr std::string_view kForbidden = "<>:\"/\\|?*";
 
-bool forbidden_character(UChar32 c) {
+bool forbidden_character(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   return c < 0x80 && kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool has_forbidden_character(std::string_view name) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(name.data());
-  const auto length = static_cast<std::int32_t>(name.size());
-  std::int32_t at = 0;
-  while (at < length) {
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
-    if (c >= 0 && forbidden_character(c)) return true;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    const std::optional<char32_t> c = text::next_code_point(name, at);
+    if (c && forbidden_character(*c)) return true;
   }
   return false;
 }

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -235,27 +237,52 @@ tl::expected<FileDescriptor, std::error_code> open_for_reading(const fs::path& p
   return fd;
 }
 
-tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options) {
+namespace {
+
+// A growable buffer for `read_into`: std::string, or raw storage that is
+// never zero-filled.
+struct RawBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  char* bytes() { return data.get(); }
+  std::size_t size() const { return capacity; }
+  void grow_to(std::size_t size, std::size_t keep) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(size);
+    if (keep > 0) std::memcpy(bigger.get(), data.get(), keep);
+    data = std::move(bigger);
+    capacity = size;
+  }
+};
+
+struct StringBuffer {
+  std::string text;
+  char* bytes() { return text.data(); }
+  std::size_t size() const { return text.size(); }
+  void grow_to(std::size_t size, std::size_t /*keep*/) { text.resize(size); }
+};
+
+// Reads to the end (or `at_most` bytes) into `buffer`; the bytes read.
+template <typename Buffer>
+tl::expected<std::size_t, std::error_code> read_into(int fd, const ReadOptions& options, Buffer& buffer) {
   struct stat st {};
   const bool known = ::fstat(fd, &st) == 0;
   if (options.regular_only && (!known || !S_ISREG(st.st_mode))) {
     return tl::unexpected(os_error(!known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
   }
   const std::size_t most = options.at_most.value_or(SIZE_MAX);
-  std::string content;
   // The size is only a hint: the file may grow or shrink while it is read.
   // One byte more lets the end show without growing.
   if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
-    content.resize(std::min(static_cast<std::size_t>(st.st_size) + 1, most));
+    buffer.grow_to(std::min(static_cast<std::size_t>(st.st_size) + 1, most), 0);
   } else {
-    content.resize(std::min<std::size_t>(65536, most));
+    buffer.grow_to(std::min<std::size_t>(65536, most), 0);
   }
   std::size_t have = 0;
   while (have < most) {
-    if (have == content.size()) content.resize(std::min(content.size() * 2, most));
+    if (have == buffer.size()) buffer.grow_to(std::min(buffer.size() * 2, most), have);
     const ssize_t got = options.from_start
-                            ? ::pread(fd, content.data() + have, content.size() - have, static_cast<off_t>(have))
-                            : ::read(fd, content.data() + have, content.size() - have);
+                            ? ::pread(fd, buffer.bytes() + have, buffer.size() - have, static_cast<off_t>(have))
+                            : ::read(fd, buffer.bytes() + have, buffer.size() - have);
     if (got < 0) {
       if (errno == EINTR) continue;
       return tl::unexpected(os_error(errno));
@@ -263,14 +290,32 @@ tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& o
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  content.resize(have);
-  return content;
+  return have;
+}
+
+}  // namespace
+
+tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options) {
+  StringBuffer buffer;
+  auto have = read_into(fd, options, buffer);
+  if (!have) return tl::unexpected(have.error());
+  buffer.text.resize(*have);
+  return std::move(buffer.text);
 }
 
 tl::expected<std::string, std::error_code> read_file(const fs::path& path, const ReadOptions& options) {
   auto fd = open_for_reading(path, options);
   if (!fd) return tl::unexpected(fd.error());
   return read_all(fd->get(), options);
+}
+
+tl::expected<FileBytes, std::error_code> read_file_bytes(const fs::path& path, const ReadOptions& options) {
+  auto fd = open_for_reading(path, options);
+  if (!fd) return tl::unexpected(fd.error());
+  RawBuffer buffer;
+  auto have = read_into(fd->get(), options, buffer);
+  if (!have) return tl::unexpected(have.error());
+  return FileBytes(std::move(buffer.data), *have);
 }
 
 std::error_code rename_file(const fs::path& from, const fs::path& to) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,25 @@ tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& o
 // `open_for_reading` and `read_all` in one.
 tl::expected<std::string, std::error_code> read_file(const std::filesystem::path& path,
                                                      const ReadOptions& options = {});
+
+// A file's bytes in one buffer that is never zero-filled first, for the
+// files that run to megabytes and are read on every scan (the note cache).
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// `read_file` into a `FileBytes`.
+tl::expected<FileBytes, std::error_code> read_file_bytes(const std::filesystem::path& path,
+                                                         const ReadOptions& options = {});
 
 // Which step of a write failed, and on which file: the temp file for the
 // temp file's own steps, else the target.

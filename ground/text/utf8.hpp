@@ -3,8 +3,12 @@
 // the lossy form where ill-formed bytes become U+FFFD.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <unicode/utf8.h>
 
 namespace brelto::text {
 
@@ -63,6 +67,20 @@ inline std::size_t utf8_lead_length(unsigned char lead) {
 char32_t decode_utf8_at(std::string_view text, std::size_t at, std::size_t& length);
 // The code point ending at `end`; `start` gets the offset where it begins.
 char32_t decode_utf8_before(std::string_view text, std::size_t end, std::size_t& start);
+
+// The code point at `at`, with `at` stepped past it. An ill-formed
+// sequence gives nothing and `at` steps past the longest prefix of a valid
+// sequence (at least one byte): ICU's reading, one step per replacement
+// character the lossy form would write.
+inline std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto i = static_cast<std::int64_t>(at);
+  UChar32 c = 0;
+  U8_NEXT(data, i, static_cast<std::int64_t>(text.size()), c);
+  at = static_cast<std::size_t>(i);
+  if (c < 0) return std::nullopt;
+  return static_cast<char32_t>(c);
+}
 
 // Appends the UTF-8 form of `c`; U+FFFD for a surrogate or a value past
 // U+10FFFF.

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
-
 #include "frontmatter/text_lines.hpp"
 #include "text/unicode.hpp"
 
@@ -91,10 +89,10 @@ InlineListItems inline_list_item_texts(std::string_view inner) {
   return InlineListItems(inner, InlineListItems::Empty::skip);
 }
 
-nlohmann::json parse_frontmatter_scalar(std::string_view text) {
+json::Value parse_frontmatter_scalar(std::string_view text) {
   text = detail::unquote(text);
   if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-    auto items = nlohmann::json::array();
+    auto items = json::Value::array();
     auto parts = inline_scalar_list_items(text.substr(1, text.size() - 2));
     while (auto item = parts.next()) items.push_back(std::string(*item));
     return items;
@@ -112,11 +110,11 @@ nlohmann::json parse_frontmatter_scalar(std::string_view text) {
 FrontmatterValueMap scan_frontmatter_lines(std::string_view yaml) {
   FrontmatterValueMap map;
   std::optional<std::string> pending;
-  nlohmann::json items = nlohmann::json::array();
+  json::Value items = json::Value::array();
   const auto end_pending = [&] {
     if (pending && !items.empty()) map.insert_or_assign(std::move(*pending), std::move(items));
     pending.reset();
-    items = nlohmann::json::array();
+    items = json::Value::array();
   };
 
   for (const std::string_view line : frontmatter::detail::split_lines(yaml)) {

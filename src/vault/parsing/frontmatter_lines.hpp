@@ -13,13 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json/value.hpp"
 
 namespace brelto::vault {
 
 // Frontmatter key -> JSON value for the top-level keys of one note, keys as
 // written (letter case kept).
-using FrontmatterValueMap = std::unordered_map<std::string, nlohmann::json>;
+using FrontmatterValueMap = std::unordered_map<std::string, json::Value>;
 
 // The key of a top-level line: the text before its first `:`, trimmed, then
 // stripped of double and then single quotation marks at both ends (it may
@@ -33,7 +33,7 @@ FrontmatterValueMap scan_frontmatter_lines(std::string_view yaml);
 
 // One value text: unquoted, then a bracketed list of texts, `yes`/`true`/
 // `no`/`false` in any case, an integer that fits 64 bits, or else the text.
-nlohmann::json parse_frontmatter_scalar(std::string_view text);
+json::Value parse_frontmatter_scalar(std::string_view text);
 
 // The items of the text between a pair of brackets, one per call of next():
 // split at every comma, trimmed, empty parts skipped, quoted parts

@@ -8,9 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/result.hpp"
+#include "json/value.hpp"
 
 namespace brelto::vault {
 
@@ -21,16 +20,16 @@ using StringOrList = std::variant<std::string, std::vector<std::string>>;
 // lower-cased: true for "1", "yes" and "true", false for any other. A
 // float, list or map is refused ("invalid type: ..., expected a boolean or a
 // string representing a boolean").
-Result<std::optional<bool>> flag_from_value(const nlohmann::json& value);
+Result<std::optional<bool>> flag_from_value(const json::Value& value);
 
 // A text, trimmed; unset when that leaves nothing. Null, booleans and
 // numbers give unset; a list or map is refused ("..., expected a string note
 // id").
-Result<std::optional<std::string>> note_id_from_value(const nlohmann::json& value);
+Result<std::optional<std::string>> note_id_from_value(const json::Value& value);
 
 // Null: unset; a text; a list of texts (the empty list too). Anything else
 // is refused with "data did not match any variant of untagged enum
 // StringOrList".
-Result<std::optional<StringOrList>> string_or_list_from_value(const nlohmann::json& value);
+Result<std::optional<StringOrList>> string_or_list_from_value(const json::Value& value);
 
 }  // namespace brelto::vault

@@ -2,8 +2,7 @@
 // A YAML value as the JSON value the rest of the application handles
 // frontmatter values in.
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "json/value.hpp"
 #include "vault/parsing/yaml_value.hpp"
 
 namespace brelto::vault {
@@ -11,6 +10,6 @@ namespace brelto::vault {
 // Texts, integers (sign kept), booleans, null and lists carry over; a float
 // becomes a number, or null when it is infinite or not a number; a mapping
 // becomes an object (keys in ascending byte order).
-nlohmann::json yaml_to_json(const YamlValue& value);
+json::Value yaml_to_json(const YamlValue& value);
 
 }  // namespace brelto::vault
