@@ -12,6 +12,33 @@ bool is_fence_line(std::string_view line) {
   return line.starts_with("---") && text::trim_white_space(line.substr(3)).empty();
 }
 
+// The block count's rule splits lines the way the block count does.
+constexpr std::size_t kEnd = std::string_view::npos;
+
+// The line starting at `at` without its LF and the CR before it (a last
+// line without LF keeps its CR); `next` gets the start of the following
+// line, or kEnd after the last one.
+std::string_view count_line_at(std::string_view text, std::size_t at, std::size_t& next) {
+  const auto lf = text.find('\n', at);
+  if (lf == kEnd) {
+    next = kEnd;
+    return text.substr(at);
+  }
+  next = lf + 1 < text.size() ? lf + 1 : kEnd;
+  std::string_view line = text.substr(at, lf - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Leading spaces and tabs.
+std::size_t indentation(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+  return n;
+}
+
+bool only_spaces_and_tabs(std::string_view text) { return indentation(text) == text.size(); }
+
 }  // namespace
 
 FrontmatterSplit split_frontmatter(std::string_view text) {
@@ -41,11 +68,31 @@ FrontmatterSplit split_frontmatter(std::string_view text) {
   return frontmatter_split::Unclosed{rest, newline};
 }
 
-std::optional<std::string_view> note_body(std::string_view text) {
-  const FrontmatterSplit split = split_frontmatter(text);
+std::optional<std::string_view> note_body(std::string_view text) { return note_body(split_frontmatter(text)); }
+
+std::optional<std::string_view> note_body(const FrontmatterSplit& split) {
   const auto* found = std::get_if<frontmatter_split::Found>(&split);
   if (found == nullptr) return std::nullopt;
   return detail::trim_start_white_space(found->body);
+}
+
+std::size_t body_offset_after_ascii_fences(std::string_view text) {
+  std::size_t at = 0;
+  if (text.starts_with("---\r\n")) {
+    at = 5;
+  } else if (text.starts_with("---\n")) {
+    at = 4;
+  } else {
+    return 0;
+  }
+  while (at != kEnd) {
+    std::size_t next = 0;
+    const std::string_view line = count_line_at(text, at, next);
+    const std::string_view rest = line.substr(indentation(line));
+    if (rest.starts_with("---") && only_spaces_and_tabs(rest.substr(3))) return next == kEnd ? text.size() : next;
+    at = next;
+  }
+  return 0;
 }
 
 }  // namespace brelto::frontmatter

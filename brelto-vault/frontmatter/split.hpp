@@ -1,9 +1,11 @@
 #pragma once
-// Finding a note's frontmatter block. One fence rule for every reader and
+// Finding a note's frontmatter block. The note rule, for every reader and
 // writer: a fence is a line of three dashes, trailing white space allowed;
 // the opening one is the first line (after a byte-order mark, if any) and
-// the block closes at the next fence line.
+// the block closes at the next fence line. The block count has its own
+// rule, at the end.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -44,5 +46,22 @@ FrontmatterSplit split_frontmatter(std::string_view text);
 // The body after a closed frontmatter block, leading white space removed;
 // none when there is no closed block (callers then use the whole text).
 std::optional<std::string_view> note_body(std::string_view text);
+// The same for a text already split.
+std::optional<std::string_view> note_body(const FrontmatterSplit& split);
+
+// Where the block count of a note read starts (the body after the block),
+// by a rule of its own, stricter at the opening and looser at the closing
+// than the note rule: the text starts with exactly `---` and its line end
+// (no byte-order mark, nothing after the dashes); the first later line that
+// is `---` after any spaces and tabs, then only spaces and tabs (ASCII
+// blanks only; a CR that ends the text is no line end), closes the block.
+// The offset of the line after the closing one (the text's length when
+// there is none); 0 without a block or when it never closes.
+//
+// Two rules on purpose: readers and writers must all see the same block,
+// so they share the note rule; the block count is a quick Markdown line scan
+// that takes the block like its other fences, and the counts sent with every
+// note read keep their values.
+std::size_t body_offset_after_ascii_fences(std::string_view text);
 
 }  // namespace brelto::frontmatter

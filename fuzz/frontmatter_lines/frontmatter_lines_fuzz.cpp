@@ -11,6 +11,7 @@
 #include "support/fuzz_support.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
 #include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace vault = brelto::vault;
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const vault::FrontmatterValueMap values = vault::scan_frontmatter_lines(text);
   for (const auto& [key, value] : values) {
-    (void)value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    (void)value.dump(-1, ' ', false, brelto::json::Value::error_handler_t::replace);
   }
 
   const std::vector<std::string_view> lines = lines_of(text);
@@ -58,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   drain(vault::inline_list_item_texts(text), text);
 
   // The whole text as a note whose block YAML did not take.
-  if (auto map = vault::frontmatter_value_map(std::nullopt, text)) (void)map->size();
-  (void)vault::parse_note_metadata(std::nullopt, text);
+  vault::NoteParts note = vault::read_note_parts(text);
+  note.data.reset();
+  if (auto map = vault::frontmatter_value_map(note)) (void)map->size();
+  (void)vault::parse_note_metadata(note);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 #include "vault/parsing/note_titles.hpp"
 #include "vault/parsing/yaml_json.hpp"
 #include "vault/parsing/yaml_reader.hpp"
@@ -41,13 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (auto document = vault::read_yaml_document(text)) {
     BRELTO_FUZZ_CHECK(depth_of(*document) <= vault::kYamlMaxDepth + 1);
-    (void)vault::yaml_to_json(*document).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    (void)vault::yaml_to_json(*document).dump(-1, ' ', false, brelto::json::Value::error_handler_t::replace);
   }
 
   const vault::NoteFrontmatter note = vault::read_note_frontmatter(text);
-  const vault::NoteMetadata metadata = vault::parse_note_metadata(note.data, text);
+  const vault::NoteParts parts = vault::read_note_parts(text);
+  const vault::NoteMetadata metadata = vault::parse_note_metadata(parts);
   (void)vault::normalize_tags(metadata.tags);
-  (void)vault::note_dates(note.data, text);
+  (void)vault::note_dates(parts);
   (void)vault::derive_note_title(metadata.title, note.content, "note.md");
   (void)vault::title_of_note_text(text, "note.md");
   return 0;

@@ -229,12 +229,26 @@ int sync_folder(const fs::path& folder) {
   return err == EINVAL ? 0 : err;
 }
 
+namespace {
+
+// Statistics, not synchronisation: relaxed.
+std::atomic<std::uint64_t> process_reads{0};
+thread_local std::uint64_t thread_reads = 0;
+
+}  // namespace
+
 tl::expected<FileDescriptor, std::error_code> open_for_reading(const fs::path& path, const ReadOptions& options) {
   // A NUL byte would cut the path short at the system call.
   if (path.native().find('\0') != std::string::npos) return tl::unexpected(os_error(EINVAL));
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (options.non_blocking ? O_NONBLOCK : 0)));
   if (!fd.is_open()) return tl::unexpected(os_error(errno));
+  process_reads.fetch_add(1, std::memory_order_relaxed);
+  ++thread_reads;
   return fd;
+}
+
+FileReadCounts files_opened_for_reading() {
+  return {thread_reads, process_reads.load(std::memory_order_relaxed)};
 }
 
 namespace {
@@ -309,7 +323,7 @@ tl::expected<std::string, std::error_code> read_file(const fs::path& path, const
   return read_all(fd->get(), options);
 }
 
-tl::expected<FileBytes, std::error_code> read_file_bytes(const fs::path& path, const ReadOptions& options) {
+tl::expected<FileBytes, std::error_code> read_file_buffer(const fs::path& path, const ReadOptions& options) {
   auto fd = open_for_reading(path, options);
   if (!fd) return tl::unexpected(fd.error());
   RawBuffer buffer;

@@ -11,6 +11,7 @@
 // No locking here: callers that need writers to take turns add it.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -78,6 +79,15 @@ struct ReadOptions {
 tl::expected<FileDescriptor, std::error_code> open_for_reading(const std::filesystem::path& path,
                                                                const ReadOptions& options = {});
 
+// How many files `open_for_reading` has opened, by this thread and by the
+// whole process: the one count of file reads that tests and diagnostics
+// read (as a difference around the work they measure).
+struct FileReadCounts {
+  std::uint64_t this_thread = 0;
+  std::uint64_t process = 0;
+};
+FileReadCounts files_opened_for_reading();
+
 // The rest of an open file, to its end or `at_most` bytes.
 tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options = {});
 
@@ -101,7 +111,7 @@ class FileBytes {
 };
 
 // `read_file` into a `FileBytes`.
-tl::expected<FileBytes, std::error_code> read_file_bytes(const std::filesystem::path& path,
+tl::expected<FileBytes, std::error_code> read_file_buffer(const std::filesystem::path& path,
                                                          const ReadOptions& options = {});
 
 // Which step of a write failed, and on which file: the temp file for the

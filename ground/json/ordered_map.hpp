@@ -50,14 +50,6 @@ struct OrderedMap : std::vector<std::pair<std::string, T>> {
     this->emplace_back(std::move(key), std::move(value));
     return {std::prev(this->end()), true};
   }
-
-  // Removes the entry of `key`; returns whether there was one.
-  bool erase_key(std::string_view key) {
-    auto it = find(key);
-    if (it == this->end()) return false;
-    this->erase(it);
-    return true;
-  }
 };
 
 }  // namespace brelto::json

@@ -11,13 +11,12 @@ namespace brelto::dispatch {
 enum class RunMode : std::uint8_t {
   Sync,          // on the event-loop thread, replying before the call returns
   Task,          // a task of the async runtime
-  BlockingTask,  // a task whose work runs on the blocking pool
+  BlockingTask,  // a task whose work runs on the blocking pool, guarded there
 };
 
 struct CommandSpec {
   std::string_view name;
   RunMode mode;
-  int subsystem;  // the subsystem that owns the command's body
 };
 
 std::span<const CommandSpec> command_table();

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "dispatch/command_table.hpp"
 #include "platform/runtime.hpp"
 
@@ -15,6 +17,22 @@ Result<std::string> run_prepared(const PreparedCall& prepared, std::string_view 
   Result<std::string> reply = fail("");
   auto panic = platform::run_guarded([&] { reply = prepared(); }, "command");
   if (panic) return fail(std::string(failure_prefix) + "task panicked: " + *panic);
+  return reply;
+}
+
+// The reply when blocking work throws: its blocking job panicked, which the
+// search reports as its search task failing.
+std::string blocking_panic_error(std::string_view command, std::string_view panic) {
+  if (command == "search_vault") return fmt::format("Search task failed: {}", panic);
+  return fmt::format("Task panicked: {}", panic);
+}
+
+// The one guard of every blocking-pool body, logged under the command's
+// name; the bodies themselves stay unguarded.
+Result<std::string> run_blocking(const PreparedCall& prepared, std::string_view command) {
+  Result<std::string> reply = fail("");
+  auto panic = platform::run_guarded([&] { reply = prepared(); }, command);
+  if (panic) return fail(blocking_panic_error(command, *panic));
   return reply;
 }
 
@@ -62,10 +80,10 @@ bool invoke_handler(const CommandRegistry& registry, platform::AppHandle& app, p
     }
     case RunMode::BlockingTask: {
       auto owned = std::make_shared<platform::CommandCall>(std::move(call));
-      app.runtime().spawn([preparer, &app, owned] {
+      app.runtime().spawn([preparer, &app, owned, name = entry->name] {
         prepare_and_run(*preparer, app, *owned, [&](PreparedCall prepared) {
-          app.runtime().spawn_blocking([owned, prepared = std::move(prepared)] {
-            owned->reply(run_prepared(prepared, "Task failed: "));
+          app.runtime().spawn_blocking([owned, name, prepared = std::move(prepared)] {
+            owned->reply(run_blocking(prepared, name));
           });
         });
       });

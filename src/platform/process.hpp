@@ -114,10 +114,8 @@ class ChildProcess {
   // arrived within `timeout` or stdout has ended; a last line without '\n'
   // is returned once stdout has ended.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout);
-  std::optional<std::string> read_stderr_line(std::chrono::milliseconds timeout);
   // True once stdout has ended and every buffered byte has been read.
   bool stdout_finished() const;
-  bool stderr_finished() const;
 
   // Hands over whole lines of both streams as they arrive until both have
   // ended (returns true) or `timeout` passes (returns false). A last line

@@ -488,12 +488,7 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds tim
   return read_line_from(out_, timeout);
 }
 
-std::optional<std::string> ChildProcess::read_stderr_line(std::chrono::milliseconds timeout) {
-  return read_line_from(err_, timeout);
-}
-
 bool ChildProcess::stdout_finished() const { return out_.ended && out_.start == out_.data.size(); }
-bool ChildProcess::stderr_finished() const { return err_.ended && err_.start == err_.data.size(); }
 
 bool ChildProcess::read_lines(const LineCallback& on_line, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;

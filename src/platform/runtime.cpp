@@ -102,11 +102,6 @@ bool EventLoop::on_loop_thread() const {
   return running_ && loop_thread_ == std::this_thread::get_id();
 }
 
-bool EventLoop::running() const {
-  std::lock_guard lock(mutex_);
-  return running_;
-}
-
 // ---- ThreadPool -----------------------------------------------------------
 
 ThreadPool::ThreadPool(Options options) : options_(std::move(options)) {

@@ -35,7 +35,6 @@ class EventLoop {
   void quit(int code);
 
   bool on_loop_thread() const;
-  bool running() const;
 
  private:
   struct Timer {

@@ -1,7 +1,6 @@
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
+#include "json/value.hpp"
 #include "platform/test_knobs.hpp"
 
 namespace brelto::platform {
@@ -9,7 +8,7 @@ namespace brelto::platform {
 void apply_test_knobs(HeadlessOptions& options) {
   const char* raw = std::getenv("BRELTO_TEST_HOST");
   if (raw == nullptr) return;
-  auto knobs = nlohmann::json::parse(raw, nullptr, false);
+  auto knobs = json::Value::parse(raw, nullptr, false);
   if (!knobs.is_object()) return;
   if (auto scale = knobs.find("scale_factor"); scale != knobs.end() && scale->is_number()) {
     options.scale_factor = scale->get<double>();

@@ -15,6 +15,8 @@
 #include "search/search_text.hpp"
 #include "search_index/doc_facets.hpp"
 #include "text/utf8.hpp"
+#include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::search {
 
@@ -168,16 +170,13 @@ std::optional<std::vector<Scored>> score_documents(const SearchIndex& index, con
   return scorer.take();
 }
 
-// The note as it is now, if it still passes the filter; the dates of the
-// file stand in for those its frontmatter lacks.
-std::optional<std::string> current_note_text(const SearchDocument& document, const FilterMatcher& filter) {
-  auto text = read_note_text(document.path);
-  if (!text) return std::nullopt;
-  if (filter.has_criteria()) {
-    const auto times = note_file_times(document.path);
-    if (!filter.matches(search_index::build_search_document(*text, times.created, times.modified))) return std::nullopt;
-  }
-  return text;
+// Whether the note as it is now (its parts and metadata) still passes the
+// filter; the dates of the file stand in for those its frontmatter lacks.
+bool still_passes(const FilterMatcher& filter, const SearchDocument& document, const vault::NoteParts& note,
+                  const vault::NoteMetadata& metadata) {
+  if (!filter.has_criteria()) return true;
+  const auto times = note_file_times(document.path);
+  return filter.matches(search_index::build_search_document(note, metadata, times.created, times.modified));
 }
 
 std::vector<SearchResult> scored_results(const SearchIndex& index, const SearchQuery& query,
@@ -188,10 +187,15 @@ std::vector<SearchResult> scored_results(const SearchIndex& index, const SearchQ
   for (const auto& candidate : scored) {
     if (results.size() >= limit) break;
     const auto& document = index.documents[candidate.position];
-    const auto text = current_note_text(document, filter);
+    const auto text = read_note_text(document.path);
     if (!text) continue;
+    const vault::NoteParts note = vault::read_note_parts(*text);
+    const vault::NoteMetadata metadata = vault::parse_note_metadata(note);
+    if (!still_passes(filter, document, note, metadata)) continue;
     // The note may have changed since it was indexed: it must still match.
-    if (auto result = match_search_document(query, document.path, *text)) results.push_back(std::move(*result));
+    if (auto result = match_search_document(query, document.path, note, metadata)) {
+      results.push_back(std::move(*result));
+    }
   }
   return results;
 }
@@ -211,9 +215,12 @@ std::vector<SearchResult> listed_results(const SearchIndex& index, const SearchQ
   for (const std::size_t position : listed) {
     if (results.size() >= limit) break;
     const auto& document = index.documents[position];
-    const auto text = current_note_text(document, filter);
+    const auto text = read_note_text(document.path);
     if (!text) continue;
-    results.push_back(unscored_search_hit(query, document.path, *text));
+    const vault::NoteParts note = vault::read_note_parts(*text);
+    const vault::NoteMetadata metadata = vault::parse_note_metadata(note);
+    if (!still_passes(filter, document, note, metadata)) continue;
+    results.push_back(unscored_search_hit(query, document.path, note, metadata));
   }
   return results;
 }

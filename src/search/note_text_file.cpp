@@ -13,8 +13,6 @@ namespace brelto::search {
 
 namespace {
 
-thread_local std::uint64_t note_reads = 0;
-
 std::optional<std::uint64_t> whole_seconds(const struct statx_timestamp& time) {
   if (time.tv_sec < 0) return std::nullopt;
   return static_cast<std::uint64_t>(time.tv_sec);
@@ -30,13 +28,10 @@ std::optional<std::string> read_note_text(const std::filesystem::path& path) {
   options.regular_only = true;
   auto fd = open_for_reading(path, options);
   if (!fd) return std::nullopt;
-  ++note_reads;
   auto text = read_all(fd->get(), options);
   if (!text || !text::is_utf8(*text)) return std::nullopt;
   return std::move(*text);
 }
-
-std::uint64_t note_reads_on_this_thread() { return note_reads; }
 
 NoteFileTimes note_file_times(const std::filesystem::path& path) {
   struct statx info {};

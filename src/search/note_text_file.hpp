@@ -12,10 +12,6 @@ namespace brelto::search {
 // None when the file cannot be opened or read, or is not UTF-8.
 std::optional<std::string> read_note_text(const std::filesystem::path& path);
 
-// Note files that read_note_text opened on the calling thread so far; a
-// search runs on one thread, so the difference over it is that search's.
-std::uint64_t note_reads_on_this_thread();
-
 struct NoteFileTimes {
   // Absent when before 1970, unknown, or the metadata cannot be read.
   std::optional<std::uint64_t> created;

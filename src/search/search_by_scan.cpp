@@ -7,6 +7,8 @@
 #include "search/result_order.hpp"
 #include "search/search_filter.hpp"
 #include "search_index/doc_facets.hpp"
+#include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 #include "vault/scan/index_notes.hpp"
 
 namespace brelto::search {
@@ -35,15 +37,18 @@ SearchHits search_by_scan(const SearchQuery& query, const std::filesystem::path&
     if (note.created_ns) created = *note.created_ns / kNanosPerSecond;
     std::optional<std::uint64_t> modified;
     if (note.modified_ns != 0) modified = note.modified_ns / kNanosPerSecond;
-    const search_index::DocFacets document = search_index::build_search_document(*text, created, modified);
+    // One split and one metadata read for the facets, the match and the hit.
+    const vault::NoteParts parts = vault::read_note_parts(*text);
+    const vault::NoteMetadata metadata = vault::parse_note_metadata(parts);
+    const search_index::DocFacets document = search_index::build_search_document(parts, metadata, created, modified);
     search_index::tally_facets(tally, document);
     if (!filter.matches(document)) continue;
     if (has_terms) {
-      if (auto result = match_search_document(query, note.path, *text)) {
+      if (auto result = match_search_document(query, note.path, parts, metadata)) {
         candidates.push_back({std::move(*result), document.modified});
       }
     } else if (filter.has_criteria()) {
-      candidates.push_back({unscored_search_hit(query, note.path, *text), document.modified});
+      candidates.push_back({unscored_search_hit(query, note.path, parts, metadata), document.modified});
     }
   }
   if (has_terms) {

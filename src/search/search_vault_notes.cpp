@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "base/atomic_file.hpp"
 #include "search/index_search.hpp"
 #include "search/note_text_file.hpp"
 #include "search/search_by_scan.hpp"
@@ -45,7 +46,9 @@ SearchResponse search_vault_notes(const SearchRequest& request) {
   // The index and the scan may both walk the vault.
   const vault::ScanWarnings one_search;
   const auto start = std::chrono::steady_clock::now();
-  const std::uint64_t reads_before = note_reads_on_this_thread();
+  // A search runs on one thread, so the files that thread opened meanwhile
+  // are this search's.
+  const std::uint64_t reads_before = files_opened_for_reading().this_thread;
   SearchQuery query;
   query.filter = request.filter;
   query.terms = query_terms(request.query);
@@ -54,7 +57,7 @@ SearchResponse search_vault_notes(const SearchRequest& request) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   last_answer.store(found.answered_by, std::memory_order_relaxed);
-  last_notes_read.store(note_reads_on_this_thread() - reads_before, std::memory_order_relaxed);
+  last_notes_read.store(files_opened_for_reading().this_thread - reads_before, std::memory_order_relaxed);
 
   SearchResponse response;
   response.results = std::move(found.hits.results);

@@ -38,8 +38,8 @@ struct SearchResponse {
 SearchResponse search_vault_notes(const SearchRequest& request);
 
 // What answered the last search that finished in this process, and how
-// many note files it read itself (the index refresh not counted); for
-// tests and diagnostics.
+// many files it opened (the index file and notes a refresh read again
+// included); for tests and diagnostics.
 enum class SearchAnswer : std::uint8_t { none, index, scan };
 struct LastSearchStats {
   SearchAnswer answered_by = SearchAnswer::none;

@@ -6,14 +6,12 @@
 
 #include <unicode/uchar.h>
 
-#include "frontmatter/split.hpp"
 #include "paths/path_forms.hpp"
 #include "search/search_text.hpp"
 #include "search/term_finder.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
-#include "vault/parsing/frontmatter_reader.hpp"
-#include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::search {
 
@@ -154,8 +152,8 @@ std::string terms_snippet(const std::vector<std::string>& terms, std::string_vie
   return snippet;
 }
 
-std::string preview_snippet(std::string_view note_text) {
-  const std::string_view source = frontmatter::note_body(note_text).value_or(note_text);
+std::string preview_snippet(const vault::NoteParts& note) {
+  const std::string_view source = note.body;
   std::string preview;
   std::size_t chars = 0;
   for (const auto word : split_white_space(source)) {
@@ -174,27 +172,27 @@ std::string preview_snippet(std::string_view note_text) {
   return preview;
 }
 
-std::vector<std::string> note_tags(std::string_view note_text) {
-  const auto frontmatter = vault::read_note_frontmatter(note_text);
-  return vault::normalize_tags(vault::parse_note_metadata(frontmatter.data, note_text).tags);
-}
-
 }  // namespace
+
+std::string search_snippet_text(const std::vector<std::string>& terms, const vault::NoteParts& note,
+                                std::string_view body) {
+  return terms.empty() ? preview_snippet(note) : terms_snippet(terms, body);
+}
 
 std::string search_snippet_text(const std::vector<std::string>& terms, std::string_view note_text,
                                 std::string_view body) {
-  return terms.empty() ? preview_snippet(note_text) : terms_snippet(terms, body);
+  return terms.empty() ? preview_snippet(vault::read_note_parts(note_text)) : terms_snippet(terms, body);
 }
 
 SearchResult build_search_snippet(const std::vector<std::string>& terms, const std::filesystem::path& note_path,
-                                  std::string_view note_text, std::string_view body, std::string title,
-                                  double score) {
+                                  const vault::NoteParts& note, std::string_view body, std::string title,
+                                  double score, std::vector<std::string> tags) {
   SearchResult result;
   result.title = std::move(title);
   result.path = paths::path_to_text(note_path);
-  result.snippet = search_snippet_text(terms, note_text, body);
+  result.snippet = search_snippet_text(terms, note, body);
   result.score = score;
-  result.tags = note_tags(note_text);
+  result.tags = std::move(tags);
   return result;
 }
 

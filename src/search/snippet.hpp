@@ -15,16 +15,23 @@
 
 #include "search/search_result.hpp"
 
+namespace brelto::vault {
+struct NoteParts;
+}  // namespace brelto::vault
+
 namespace brelto::search {
 
-// `note_text` is the whole note, `body` the text that was searched (the
-// note after its frontmatter, or the whole note); `title` and `score` are
-// taken over as they are.
+// `note` holds the whole note, `body` is the text that was searched (the
+// note after its frontmatter, or the whole note); `title`, `score` and
+// `tags` (the note's, normalised) are taken over as they are.
 SearchResult build_search_snippet(const std::vector<std::string>& terms, const std::filesystem::path& note_path,
-                                  std::string_view note_text, std::string_view body, std::string title,
-                                  double score);
+                                  const vault::NoteParts& note, std::string_view body, std::string title,
+                                  double score, std::vector<std::string> tags);
 
 // The snippet alone.
+std::string search_snippet_text(const std::vector<std::string>& terms, const vault::NoteParts& note,
+                                std::string_view body);
+// The same with `note_text` the whole note.
 std::string search_snippet_text(const std::vector<std::string>& terms, std::string_view note_text,
                                 std::string_view body);
 

@@ -7,9 +7,9 @@
 
 #include "json/record.hpp"
 #include "text/unicode.hpp"
-#include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 template <>
 struct brelto::json::Record<brelto::search_index::FacetValue> {
@@ -52,7 +52,7 @@ void add_author(std::vector<FacetValue>& authors, std::unordered_set<std::string
   authors.push_back(std::move(*value));
 }
 
-std::vector<FacetValue> authors_of(const std::map<std::string, nlohmann::json>& properties) {
+std::vector<FacetValue> authors_of(const vault::PropertyMap& properties) {
   std::vector<FacetValue> authors;
   std::unordered_set<std::string> seen;
   // std::map keeps its keys in byte order already, which is the order the
@@ -80,10 +80,14 @@ std::optional<FacetValue> facet_value_of(std::string_view text) {
 
 DocFacets build_search_document(std::string_view text, std::optional<std::uint64_t> fallback_created,
                                 std::optional<std::uint64_t> fallback_modified) {
-  // One YAML read per note, shared by the date and the metadata readers.
-  const vault::NoteFrontmatter frontmatter = vault::read_note_frontmatter(text);
-  const vault::NoteDates dates = vault::note_dates(frontmatter.data, text);
-  const vault::NoteMetadata metadata = vault::parse_note_metadata(frontmatter.data, text);
+  const vault::NoteParts note = vault::read_note_parts(text);
+  return build_search_document(note, vault::parse_note_metadata(note), fallback_created, fallback_modified);
+}
+
+DocFacets build_search_document(const vault::NoteParts& note, const vault::NoteMetadata& metadata,
+                                std::optional<std::uint64_t> fallback_created,
+                                std::optional<std::uint64_t> fallback_modified) {
+  const vault::NoteDates dates = vault::note_dates(note);
 
   DocFacets facets;
   facets.created = dates.created ? dates.created : fallback_created;

@@ -11,6 +11,11 @@
 
 #include "base/result.hpp"
 
+namespace brelto::vault {
+struct NoteParts;
+struct NoteMetadata;
+}  // namespace brelto::vault
+
 namespace brelto::search_index {
 
 // One facet value: `value` as the note writes it (trimmed, never empty) and
@@ -36,9 +41,13 @@ struct DocFacets {
 // The text trimmed of Unicode white space; none when nothing is left.
 std::optional<FacetValue> facet_value_of(std::string_view text);
 
-// The facets of a note text (frontmatter included). A frontmatter date wins
-// over the fallback; the callers pass the file's creation and last-write
-// times in whole seconds. Never fails.
+// The facets of a note from its parts and the metadata read from them. A
+// frontmatter date wins over the fallback; the callers pass the file's
+// creation and last-write times in whole seconds. Never fails.
+DocFacets build_search_document(const vault::NoteParts& note, const vault::NoteMetadata& metadata,
+                                std::optional<std::uint64_t> fallback_created,
+                                std::optional<std::uint64_t> fallback_modified);
+// The same from a note's whole text (frontmatter included).
 DocFacets build_search_document(std::string_view text, std::optional<std::uint64_t> fallback_created,
                                 std::optional<std::uint64_t> fallback_modified);
 

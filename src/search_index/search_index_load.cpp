@@ -17,6 +17,8 @@
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
 #include "text/unicode.hpp"
+#include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 #include "vault/parsing/note_titles.hpp"
 #include "vault/scan/index_notes.hpp"
 
@@ -103,9 +105,13 @@ bool rebuild_document(const vault::IndexNoteFile& note, std::string path_text, s
   std::optional<std::uint64_t> modified;
   if (note.modified_ns != 0) modified = note.modified_ns / 1000000000ULL;
 
+  // One split and one metadata read for the facets and the title.
+  const vault::NoteParts parts = vault::read_note_parts(*text);
+  const vault::NoteMetadata metadata = vault::parse_note_metadata(parts);
   SearchDocument document;
-  document.facets = build_search_document(*text, created, modified);
-  document.title = text::unicode_lowercase(vault::title_of_note_text(*text, file_name_text(note.path)));
+  document.facets = build_search_document(parts, metadata, created, modified);
+  document.title =
+      text::unicode_lowercase(vault::derive_note_title(metadata.title, parts, file_name_text(note.path)));
   std::string body = text::unicode_lowercase(*text);
   document.path = std::move(path_text);
   document.offset = blob.size();

@@ -12,11 +12,9 @@
 
 #include "base/atomic_file.hpp"
 #include "log/log.hpp"
-#include "note_file/modified_stamp.hpp"
 #include "note_file/tripwire.hpp"
 #include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
-#include "platform/durable_file.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 #include "vault_doctor/audit_entry.hpp"
@@ -26,7 +24,6 @@
 #include "vault_doctor/paths.hpp"
 #include "vault_doctor/runaway.hpp"
 #include "vault_doctor/time_forms.hpp"
-#include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::vault_doctor {
 
@@ -101,23 +98,19 @@ std::string refused_copy_stem(const std::filesystem::path& note_path) {
   return out;
 }
 
-Status write_note_guarded(const std::optional<std::filesystem::path>& doctor_root, const std::filesystem::path& note_path,
-                          std::string_view text, vault_watcher::SelfWriteRegistry& self_writes) {
-  const auto old = platform::read_file(note_path);
-  const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
-  auto saved = note_file::save_note_stamped(note_path, text);
-  // Whatever happens to the audit, the save's outcome stands.
+void audit_editor_write(const std::optional<std::filesystem::path>& doctor_root, const std::filesystem::path& note_path,
+                        std::optional<std::string_view> old_bytes, std::string_view text, const Status& outcome) {
+  if (!doctor_root) return;
+  // Whatever happens to the audit, the write's outcome stands.
   try {
-    if (doctor_root && saved) {
+    if (outcome) {
       audit_allowed_write(*doctor_root, note_path, old_bytes, text, kOriginEditor);
-    } else if (doctor_root && is_tripwire_refusal(saved.error())) {
-      audit_refused_write(*doctor_root, note_path, text, kOriginEditor, old_bytes, saved.error());
+    } else if (is_tripwire_refusal(outcome.error())) {
+      audit_refused_write(*doctor_root, note_path, text, kOriginEditor, old_bytes, outcome.error());
     }
   } catch (const std::exception& error) {
     log::warn(kAuditTarget, "[doctor] audit failed: {}", error.what());
   }
-  if (saved) self_writes.mark(note_path);
-  return saved;
 }
 
 std::optional<std::filesystem::path> audit_allowed_write(const std::filesystem::path& doctor_root,

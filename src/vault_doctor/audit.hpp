@@ -17,11 +17,6 @@
 #include "base/result.hpp"
 #include "vault_doctor/time_forms.hpp"
 
-namespace brelto::vault_watcher {
-class SelfWriteRegistry;
-SelfWriteRegistry& process_self_writes();
-}  // namespace brelto::vault_watcher
-
 namespace brelto::vault_doctor {
 
 struct AuditEntry;
@@ -29,14 +24,13 @@ struct AuditEntry;
 // Growth of a note, in bytes, above which an accepted write is audited.
 inline constexpr std::int64_t kAuditGrowthLimit = 65535;
 
-// The editor's save: reads the old bytes, saves through `save_note_stamped`
-// (tripwire and `_modified`), audits with origin "editor" when
-// `doctor_root` is set, and only after a successful save records the path
-// as the app's own write (in `self_writes`, the process-wide registry
-// unless a test gives its own). The save's result comes back unchanged.
-Status write_note_guarded(const std::optional<std::filesystem::path>& doctor_root, const std::filesystem::path& note_path,
-                          std::string_view text,
-                          vault_watcher::SelfWriteRegistry& self_writes = vault_watcher::process_self_writes());
+// The audit step of the editor's writes (a save, a creation), given the
+// old bytes and the write's outcome: with `doctor_root`, an accepted write
+// is audited with origin "editor" and a tripwire refusal kept and audited;
+// any other failure leaves no trace. An audit that throws is logged and
+// dropped.
+void audit_editor_write(const std::optional<std::filesystem::path>& doctor_root, const std::filesystem::path& note_path,
+                        std::optional<std::string_view> old_bytes, std::string_view text, const Status& outcome);
 
 // Appends an "allow" entry when the new text is pathological or grew by
 // more than `kAuditGrowthLimit`; otherwise touches nothing.

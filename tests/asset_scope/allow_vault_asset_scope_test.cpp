@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "asset_scope/allow_vault_asset_scope.hpp"
-#include "shell/app_state.hpp"
 #include "support/bare_app.hpp"
 #include "support/temp_folder.hpp"
 
-namespace brelto::shell {
+namespace brelto::asset_scope {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,4 +57,4 @@ TEST_F(AllowVaultAssetScopeTest, AMissingFolderIsRefusedAndNothingIsAllowed) {
 }
 
 }  // namespace
-}  // namespace brelto::shell
+}  // namespace brelto::asset_scope

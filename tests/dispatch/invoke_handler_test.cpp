@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dispatch/command_table.hpp"
 #include "platform/runtime.hpp"
 #include "support/bare_app.hpp"
+#include "support/log_capture.hpp"
 
 namespace brelto::shell {
 namespace {
@@ -139,6 +141,43 @@ TEST_F(InvokeHandlerTest, AnExceptionInABodyBecomesTheReplyError) {
   EXPECT_EQ(invoke("get_log_status", Json::object()).reply.error(),
             "Command get_log_status failed: task panicked: boom");
   EXPECT_EQ(invoke("write_frontend_log", Json::object()).reply.error(), "Task failed: task panicked: bang");
+}
+
+// The blocking pool's guard is given once, here: work that throws is the
+// failure of the command's blocking job, logged under the command's name;
+// an error or a value of the work passes unchanged.
+TEST_F(InvokeHandlerTest, BlockingWorkThatThrowsIsTheFailureOfItsJob) {
+  struct Case {
+    const char* command;
+    std::string panic_error;
+  };
+  const Case cases[] = {
+      {"list_vault", "Task panicked: boom"},
+      {"list_vault_tree", "Task panicked: boom"},
+      {"list_vault_files", "Task panicked: boom"},
+      {"list_vault_folders", "Task panicked: boom"},
+      {"read_vault_snapshot", "Task panicked: boom"},
+      {"reload_vault", "Task panicked: boom"},
+      {"save_note_content", "Task panicked: boom"},
+      {"batch_delete_notes_async", "Task panicked: boom"},
+      {"search_vault", "Search task failed: boom"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(dispatch::find_command(c.command)->mode, dispatch::RunMode::BlockingTask) << c.command;
+    registry_.add(c.command, {"work"}, [](std::string work) -> Result<int> {
+      if (work == "throw") throw std::runtime_error("boom");
+      if (work == "fail") return fail("Not a directory: /x");
+      return 3;
+    });
+  }
+  for (const auto& c : cases) {
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(invoke(c.command, Json{{"work", "throw"}}).reply.error(), c.panic_error);
+    EXPECT_EQ(log.messages("brelto_platform::runtime"),
+              std::vector<std::string>{std::string(c.command) + " panicked: boom"});
+    EXPECT_EQ(invoke(c.command, Json{{"work", "fail"}}).reply.error(), "Not a directory: /x");
+    EXPECT_EQ(*invoke(c.command, Json{{"work", "value"}}).reply, "3");
+  }
 }
 
 TEST(CommandRegistry, RefusesBodiesOutsideTheTable) {

@@ -2,8 +2,6 @@
 // A fresh cache root per test (`brelto_cache_dir`), so every test starts
 // with cache files the process-wide table has never seen.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -12,19 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scoped_env_var.hpp"
+#include "support/scoped_cache_dir.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::doc_cache::testing {
-
-// Points `brelto_cache_dir` at `dir` for its lifetime.
-class ScopedCacheDir {
- public:
-  explicit ScopedCacheDir(const std::filesystem::path& dir) : env_("brelto_cache_dir", dir.string()) {}
-
- private:
-  test_support::ScopedEnvVar env_;
-};
 
 class DocCacheTest : public ::testing::Test {
  protected:
@@ -41,7 +30,7 @@ class DocCacheTest : public ::testing::Test {
 
   test_support::TempFolder tmp_{"brelto-doc-cache"};
   std::filesystem::path cache_dir_ = tmp_ / "cache";
-  ScopedCacheDir scope_{cache_dir_};
+  test_support::ScopedCacheDir scope_{cache_dir_};
 };
 
 }  // namespace brelto::doc_cache::testing

@@ -199,7 +199,7 @@ TEST_F(DocCacheStoreTest, WriteFailuresAreReportedAndTheEntryStaysInMemory) {
   // The cache root lies below a file.
   write_text_file(tmp_ / "plain", "x");
   {
-    testing::ScopedCacheDir below_file(tmp_ / "plain" / "cache");
+    test_support::ScopedCacheDir below_file(tmp_ / "plain" / "cache");
     auto stored = store("a", "d", "1");
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error(), "Failed to create " + (tmp_ / "plain" / "cache").string() + ": Not a directory");

@@ -14,13 +14,19 @@
 #include <thread>
 #include <vector>
 
-#include "host_session.hpp"
 #include "support/git_repo.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::register_vault;
+using test_support::write_text_file;
 
 // Reads output lines until the exit line (which is returned last), failing
 // on anything after it.
@@ -35,7 +41,7 @@ std::vector<std::string> lines_until_exit(HostSession& host, std::chrono::millis
 
 std::vector<std::string> log_lines(const Sandbox& sandbox) {
   std::vector<std::string> lines;
-  std::istringstream text(read_text(sandbox.log_dir() / "brelto.log"));
+  std::istringstream text(read_text_file(sandbox.log_dir() / "brelto.log"));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   return lines;
 }
@@ -48,13 +54,13 @@ class ChannelE2E : public ::testing::Test {
   void slow_git_vault(HostSession& host, int notes, int seconds) {
     test_support::GitRepo repo(sandbox.root() / "repo");
     for (int i = 0; i < notes; ++i) {
-      write_file(vault / ("note-" + std::to_string(i) + ".md"), "---\ntags: [a]\n---\n# N\n");
+      write_text_file(vault / ("note-" + std::to_string(i) + ".md"), "---\ntags: [a]\n---\n# N\n");
     }
     repo.commit_all();
     std::string exec_path = repo.git({"--exec-path"});
     while (!exec_path.empty() && (exec_path.back() == '\n' || exec_path.back() == '\r')) exec_path.pop_back();
     const fs::path slow_git = sandbox.root() / "slow-git";
-    write_file(slow_git, "#!/bin/sh\nsleep " + std::to_string(seconds) + "\nexec '" + exec_path + "/git' \"$@\"\n");
+    write_text_file(slow_git, "#!/bin/sh\nsleep " + std::to_string(seconds) + "\nexec '" + exec_path + "/git' \"$@\"\n");
     fs::permissions(slow_git, fs::perms::owner_all);
     const Json settings = {{"git_provider", "custom"}, {"git_path", slow_git.string()}};
     ASSERT_EQ(host.call("save_settings", Json{{"settings", settings}})["ok"], nullptr);
@@ -250,12 +256,12 @@ TEST_F(ChannelE2E, StartUpSaysWhyTheBridgeDoesNotStart) {
   };
   for (const Case& c : cases) {
     Sandbox fresh;
-    if (c.vault_list != nullptr) write_file(fresh.config_dir() / "vaults.json", c.vault_list);
+    if (c.vault_list != nullptr) write_text_file(fresh.config_dir() / "vaults.json", c.vault_list);
     {
       HostSession host(fresh, env);
       // The thread runs beside the page's commands; the log says when it is done.
       for (int i = 0; i < 100; ++i) {
-        if (read_text(fresh.log_dir() / "brelto.log").find("ws-bridge not started") != std::string::npos) break;
+        if (read_text_file(fresh.log_dir() / "brelto.log").find("ws-bridge not started") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       host.send(Json{{"quit", true}});

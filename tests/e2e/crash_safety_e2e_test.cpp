@@ -23,13 +23,19 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "host_session.hpp"
 #include "settings/settings_store.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::register_vault;
+using test_support::write_text_file;
 using Clock = std::chrono::steady_clock;
 
 // Reply ids of the bursts, far above the ids HostSession::call hands out.
@@ -255,7 +261,7 @@ class CrashSafetyE2E : public ::testing::Test {
   template <typename Read>
   void check_file(const char* what, const fs::path& file, Read version_of, const std::set<int>& written,
                   const std::set<int>& this_burst, const BurstOutcome& outcome, int file_index, int round) {
-    auto version = version_of(read_text(file));
+    auto version = version_of(read_text_file(file));
     ASSERT_TRUE(version.has_value()) << what << " after round " << round << ": " << version.error();
     EXPECT_TRUE(written.contains(*version)) << what << " holds version " << *version << ", never written";
     const bool answered_here = std::any_of(outcome.answered.begin(), outcome.answered.end(),
@@ -369,9 +375,7 @@ TEST_F(CrashSafetyE2E, AMultiMegabyteNoteHoldsOneWholeVersionAfterEveryKill) {
   {
     // The vault is registered and active, so the app may write in it.
     HostSession host(sandbox_, env_);
-    Json list = {{"vaults", {{{"label", "Crash vault"}, {"path", vault_.string()}}}},
-                 {"active_vault", vault_.string()}};
-    ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
+    register_vault(host, vault_, "Crash vault");
   }
   auto make_burst = [&] {
     std::vector<Save> saves;
@@ -438,7 +442,7 @@ TEST_F(CrashSafetyE2E, TheNextSavesRemoveTempFilesThatKilledWritesLeft) {
   };
   fs::create_directories(sandbox_.config_dir());
   for (const Left& file : left) {
-    write_file(sandbox_.config_dir() / file.name, "half a save");
+    write_text_file(sandbox_.config_dir() / file.name, "half a save");
     fs::last_write_time(sandbox_.config_dir() / file.name, fs::file_time_type::clock::now() - file.age);
   }
 
@@ -448,7 +452,7 @@ TEST_F(CrashSafetyE2E, TheNextSavesRemoveTempFilesThatKilledWritesLeft) {
   for (const Left& file : left) {
     EXPECT_EQ(fs::exists(sandbox_.config_dir() / file.name), !file.removed) << file.name;
   }
-  EXPECT_EQ(settings_version_of(read_text(sandbox_.config_dir() / "settings.json")).value_or(0), 1);
+  EXPECT_EQ(settings_version_of(read_text_file(sandbox_.config_dir() / "settings.json")).value_or(0), 1);
 }
 
 }  // namespace

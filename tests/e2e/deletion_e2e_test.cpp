@@ -8,24 +8,29 @@
 #include <fstream>
 #include <string>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::write_text_file;
+using test_support::write_vault_list;
 
 class DeletionE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(vault / "notes" / "a.md", "# A\n");
-    write_file(vault / "notes" / "b.md", "# B\n");
-    write_file(vault / "notes" / "c.md", "# C\n");
-    write_file(vault / "plugin.md", "# Plugin\n");
-    write_file(outside / "secret.md", "keep me\n");
+    write_text_file(vault / "notes" / "a.md", "# A\n");
+    write_text_file(vault / "notes" / "b.md", "# B\n");
+    write_text_file(vault / "notes" / "c.md", "# C\n");
+    write_text_file(vault / "plugin.md", "# Plugin\n");
+    write_text_file(outside / "secret.md", "keep me\n");
     fs::create_symlink(outside / "secret.md", vault / "escape.md");
-    Json list = {{"vaults", {{{"label", "Vault"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+    write_vault_list(sandbox, vault, true, "Vault");
   }
 
   Sandbox sandbox;
@@ -56,7 +61,7 @@ TEST_F(DeletionE2E, DeletesAndTrashesNotesOfTheActiveVault) {
   ASSERT_TRUE(trashed["ok"].is_string()) << trashed.dump();
   const std::string relative = trashed["ok"];
   EXPECT_TRUE(relative.starts_with(".trash/") && relative.ends_with("-plugin.md")) << relative;
-  EXPECT_EQ(read_text(vault / relative), "# Plugin\n");
+  EXPECT_EQ(read_text_file(vault / relative), "# Plugin\n");
   EXPECT_FALSE(fs::exists(vault / "plugin.md"));
 
   host.send(Json{{"quit", true}});
@@ -70,8 +75,8 @@ TEST_F(DeletionE2E, ABatchListsEachRemovedNoteOnce) {
   const std::string a = (vault / "notes/a.md").string();
   const std::string b = (vault / "notes/b.md").string();
   for (const char* command : {"batch_delete_notes", "batch_delete_notes_async"}) {
-    write_file(vault / "notes" / "a.md", "# A\n");
-    write_file(vault / "notes" / "b.md", "# B\n");
+    write_text_file(vault / "notes" / "a.md", "# A\n");
+    write_text_file(vault / "notes" / "b.md", "# B\n");
     Json batch = host.call(command, Json{{"paths", {a, "notes/a.md", "notes/./a.md", b, "notes"}},
                                          {"vaultPath", vault.string()}});
     EXPECT_EQ(batch["ok"], Json::array({a, b})) << command << " " << batch.dump();
@@ -108,7 +113,7 @@ TEST_F(DeletionE2E, PathsOutsideTheVaultAreRefused) {
     Json reply = host.call(c.command, c.args);
     EXPECT_EQ(reply["error"], c.error) << c.command << " " << c.args.dump() << " -> " << reply.dump();
   }
-  EXPECT_EQ(read_text(outside / "secret.md"), "keep me\n");
+  EXPECT_EQ(read_text_file(outside / "secret.md"), "keep me\n");
   EXPECT_TRUE(fs::exists(vault / "notes" / "a.md"));
   EXPECT_TRUE(fs::is_symlink(vault / "escape.md"));
   EXPECT_FALSE(fs::exists(vault / ".trash"));

@@ -8,12 +8,17 @@
 #include <fstream>
 #include <string>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::register_vault;
 
 class FoldersE2E : public ::testing::Test {
  protected:
@@ -27,7 +32,7 @@ class FoldersE2E : public ::testing::Test {
   Json icons_file() const {
     const fs::path file = vault / ".brelto" / "folder-icons.json";
     if (!fs::exists(file)) return nullptr;
-    return Json::parse(read_text(file));
+    return Json::parse(read_text_file(file));
   }
 
   Sandbox sandbox;

@@ -8,20 +8,26 @@
 #include <map>
 #include <string>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::register_vault;
+using test_support::write_text_file;
 
 class FrontmatterE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(note, "---\ntitle: Trip\n---\nPacking list.\n");
-    write_file(outside / "secret.md", "---\n---\n");
+    write_text_file(note, "---\ntitle: Trip\n---\nPacking list.\n");
+    write_text_file(outside / "secret.md", "---\n---\n");
     // Records its arguments, one per NUL-ended record.
-    write_file(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + record.string() + "'; done\n");
+    write_text_file(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + record.string() + "'; done\n");
     fs::permissions(opener, fs::perms::owner_all);
   }
 
@@ -40,7 +46,7 @@ TEST_F(FrontmatterE2E, APropertyEditIsWrittenToTheNoteAndSentBack) {
   Json reply = host.call("update_frontmatter", Json{{"path", note.string()}, {"key", "status"}, {"value", "in progress"}});
   const std::string edited = "---\ntitle: Trip\nstatus: in progress\n---\nPacking list.\n";
   EXPECT_EQ(reply["ok"], edited) << reply.dump();
-  EXPECT_EQ(read_text(note), edited);
+  EXPECT_EQ(read_text_file(note), edited);
 
   reply = host.call("update_frontmatter", Json{{"path", "Planning/trip-notes.md"},
                                                {"key", "tags"},
@@ -56,11 +62,11 @@ TEST_F(FrontmatterE2E, APropertyEditIsWrittenToTheNoteAndSentBack) {
 
   reply = host.call("batch_archive_notes", Json{{"paths", {note.string()}}});
   EXPECT_EQ(reply["ok"], 1) << reply.dump();
-  EXPECT_EQ(read_text(note), "---\ntitle: Trip\n_archived: true\n---\nPacking list.\n");
+  EXPECT_EQ(read_text_file(note), "---\ntitle: Trip\n_archived: true\n---\nPacking list.\n");
 
   reply = host.call("sync_note_title", Json{{"path", note.string()}});
   EXPECT_EQ(reply["ok"], true) << reply.dump();
-  EXPECT_EQ(read_text(note), "---\ntitle: Trip\n_archived: true\n_title: Trip Notes\n---\nPacking list.\n");
+  EXPECT_EQ(read_text_file(note), "---\ntitle: Trip\n_archived: true\n_title: Trip Notes\n---\nPacking list.\n");
   EXPECT_EQ(host.call("sync_note_title", Json{{"path", note.string()}})["ok"], false);
 }
 
@@ -68,9 +74,9 @@ TEST_F(FrontmatterE2E, EditsKeepTheRestOfTheFrontmatterTheListingReads) {
   // Notes as people write them: a list at the line start, a nested key of
   // the same name, a byte-order mark with blanks after the fence.
   const std::string bom = "\xEF\xBB\xBF";
-  write_file(vault / "list.md", "---\ntags:\n- travel\n- 2025\nstatus: draft\n---\nBody\n");
-  write_file(vault / "nested.md", "---\nmeta:\n  status: x\ntags: [work]\nstatus: open\n---\nBody\n");
-  write_file(vault / "bom.md", bom + "--- \r\ntags: [home]\r\n---\r\nBody\r\n");
+  write_text_file(vault / "list.md", "---\ntags:\n- travel\n- 2025\nstatus: draft\n---\nBody\n");
+  write_text_file(vault / "nested.md", "---\nmeta:\n  status: x\ntags: [work]\nstatus: open\n---\nBody\n");
+  write_text_file(vault / "bom.md", bom + "--- \r\ntags: [home]\r\n---\r\nBody\r\n");
   HostSession host(sandbox, {{"brelto_cache_dir", (sandbox.root() / "cache").string()}});
   register_vault(host, vault);
 
@@ -124,18 +130,18 @@ TEST_F(FrontmatterE2E, PathsOutsideTheVaultAreRefused) {
     Json reply = host.call(c.command, c.args);
     EXPECT_EQ(reply["error"], c.error) << c.command << " " << c.args.dump() << " -> " << reply.dump();
   }
-  EXPECT_EQ(read_text(outside / "secret.md"), "---\n---\n");
-  EXPECT_EQ(read_text(note), "---\ntitle: Trip\n---\nPacking list.\n");
+  EXPECT_EQ(read_text_file(outside / "secret.md"), "---\n---\n");
+  EXPECT_EQ(read_text_file(note), "---\ntitle: Trip\n---\nPacking list.\n");
 }
 
 TEST_F(FrontmatterE2E, RevealRunsTheOpenerWithThePathAsOneArgument) {
   HostSession host(sandbox, {{"BRELTO_OPENER", opener.string()}});
   const fs::path odd = vault / "it's a \"test\"; touch pwned";
-  write_file(odd / "file $(x).md", "x");
+  write_text_file(odd / "file $(x).md", "x");
 
   EXPECT_EQ(host.call("reveal_path_in_file_manager", Json{{"path", (odd / "file $(x).md").string()}})["ok"], nullptr);
   EXPECT_EQ(host.call("reveal_path_in_file_manager", Json{{"path", vault.string()}})["ok"], nullptr);
-  EXPECT_EQ(read_text(record), odd.string() + std::string(1, '\0') + vault.string() + std::string(1, '\0'));
+  EXPECT_EQ(read_text_file(record), odd.string() + std::string(1, '\0') + vault.string() + std::string(1, '\0'));
   EXPECT_FALSE(fs::exists(vault / "pwned"));
 
   const std::string missing = (vault / "gone.md").string();

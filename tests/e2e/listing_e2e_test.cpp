@@ -9,28 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::register_vault;
+using test_support::write_text_file;
 
 class ListingE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(vault / "Welcome.md", "---\ntags: [intro]\n---\n# Welcome\n\nHello.\n");
-    write_file(vault / "Projects" / "Plan.md", "# Plan\n");
-    write_file(vault / "Projects" / "2024" / "Review.md", "# Review\n");
-    write_file(vault / "Archive" / "old.md", "# Old\n");
-    write_file(vault / "Projects" / "manual.pdf", "%PDF-1.4\n");
-    write_file(vault / "images" / "cover.png", "\x89PNG\r\n");
-    write_file(vault / ".brelto" / "hidden.pdf", "%PDF-1.4\n");
+    write_text_file(vault / "Welcome.md", "---\ntags: [intro]\n---\n# Welcome\n\nHello.\n");
+    write_text_file(vault / "Projects" / "Plan.md", "# Plan\n");
+    write_text_file(vault / "Projects" / "2024" / "Review.md", "# Review\n");
+    write_text_file(vault / "Archive" / "old.md", "# Old\n");
+    write_text_file(vault / "Projects" / "manual.pdf", "%PDF-1.4\n");
+    write_text_file(vault / "images" / "cover.png", "\x89PNG\r\n");
+    write_text_file(vault / ".brelto" / "hidden.pdf", "%PDF-1.4\n");
   }
 
   std::vector<std::string> paths_of(const Json& entries) const {

@@ -8,12 +8,17 @@
 #include <fstream>
 #include <string>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::register_vault;
 
 class NoteIoE2E : public ::testing::Test {
  protected:
@@ -30,7 +35,7 @@ class NoteIoE2E : public ::testing::Test {
     if (!fs::exists(data)) return text;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
       if (entry.path().parent_path().filename() == "audit" && entry.path().extension() == ".jsonl") {
-        text += read_text(entry.path());
+        text += read_text_file(entry.path());
       }
     }
     return text;
@@ -48,7 +53,7 @@ TEST_F(NoteIoE2E, CreateSaveAndReadBackANote) {
   Json created = host.call("create_note_content", Json{{"path", "Ideas/trip.md"}, {"content", "# Trip\n\nfirst\n"}});
   ASSERT_TRUE(created.contains("ok")) << created.dump();
   const fs::path note = vault / "Ideas" / "trip.md";
-  EXPECT_EQ(created["ok"]["content"], read_text(note));
+  EXPECT_EQ(created["ok"]["content"], read_text_file(note));
   EXPECT_EQ(created["ok"]["entry"]["path"], note.string());
   EXPECT_EQ(created["ok"]["entry"]["title"], "Trip");
 
@@ -63,7 +68,7 @@ TEST_F(NoteIoE2E, CreateSaveAndReadBackANote) {
   Json opened = host.call("read_note_for_open", Json{{"path", "Ideas/trip.md"}});
   ASSERT_TRUE(opened.contains("ok")) << opened.dump();
   const std::string content = opened["ok"]["content"];
-  EXPECT_EQ(content, read_text(note));
+  EXPECT_EQ(content, read_text_file(note));
   EXPECT_NE(content.find("_modified: "), std::string::npos) << content;
   EXPECT_TRUE(content.ends_with("# Trip\n\nsecond \xC3\xA9\n")) << content;
   EXPECT_EQ(opened["ok"]["counts"]["bytes"], content.size() - 1);  // "é" is one UTF-16 unit
@@ -101,7 +106,7 @@ TEST_F(NoteIoE2E, SavesOutsideTheVaultAreRefused) {
     Json reply = host.call("save_note_content", c.args);
     EXPECT_EQ(reply["error"], c.error) << c.args.dump();
   }
-  EXPECT_EQ(read_text(outside / "victim.md"), "victim");
+  EXPECT_EQ(read_text_file(outside / "victim.md"), "victim");
 
   // The write tripwire's refusal reaches the page and the doctor's audit.
   const std::string runaway = "# Runaway\n\n" + std::string(600, '\\') + "*\n";

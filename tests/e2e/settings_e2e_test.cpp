@@ -6,15 +6,19 @@
 #include <fstream>
 #include <string>
 
-#include "host_session.hpp"
 #include "json/record.hpp"
 #include "settings/settings.hpp"
+#include "support/host_session.hpp"
 #include "vault_lifecycle/vault_list_record.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
 
 const char* const kSettingsKeys[] = {"auto_pull_interval_minutes",
                                      "git_enabled",
@@ -115,11 +119,11 @@ TEST(SettingsE2E, SavedSettingsAndVaultListSurviveARestart) {
 
   // The files hold the normalised records in their own layout; "~" stays
   // unexpanded on disk.
-  const std::string settings_file = read_text(sandbox.config_dir() / "settings.json");
+  const std::string settings_file = read_text_file(sandbox.config_dir() / "settings.json");
   EXPECT_TRUE(settings_file.starts_with("{\n  \"auto_pull_interval_minutes\": null,\n")) << settings_file;
   EXPECT_TRUE(settings_file.ends_with("\n  \"close_to_tray\": true\n}")) << settings_file;
   EXPECT_EQ(settings_file.find("from_a_newer_build"), std::string::npos);
-  const std::string vaults_file = read_text(sandbox.config_dir() / "vaults.json");
+  const std::string vaults_file = read_text_file(sandbox.config_dir() / "vaults.json");
   EXPECT_NE(vaults_file.find("\n      \"path\": \"~/Notes\",\n"), std::string::npos) << vaults_file;
   EXPECT_NE(vaults_file.find("\n  \"active_vault\": \"~/Notes\",\n"), std::string::npos) << vaults_file;
 
@@ -173,7 +177,7 @@ TEST(SettingsE2E, FaultyArgumentsAreRefusedAndNothingIsWritten) {
   const std::string parse_error = "Failed to parse vault list: EOF while parsing a list at line 1 column 12";
   EXPECT_EQ(host.call("load_vault_list")["error"], parse_error);
   EXPECT_EQ(host.call("save_vault_list", Json{{"list", {{"vaults", Json::array()}}}})["error"], parse_error);
-  EXPECT_EQ(read_text(sandbox.config_dir() / "vaults.json"), broken);
+  EXPECT_EQ(read_text_file(sandbox.config_dir() / "vaults.json"), broken);
 
   // A settings file that does not parse is the load error of get_settings;
   // a save replaces it whole.
@@ -229,11 +233,11 @@ TEST(SettingsE2E, ConcurrentSavesFromTwoProcessesNeverLeaveAPartialFile) {
     }
     EXPECT_EQ(replies, 4 * kSaves);
   }
-  auto settings = json::read<settings::Settings>(read_text(sandbox.config_dir() / "settings.json"));
+  auto settings = json::read<settings::Settings>(read_text_file(sandbox.config_dir() / "settings.json"));
   ASSERT_TRUE(settings) << settings.error();
   ASSERT_TRUE(settings->theme_mode);
   EXPECT_TRUE(*settings->theme_mode == "light" || *settings->theme_mode == "dark");
-  auto vaults = json::read<vault_lifecycle::VaultList>(read_text(sandbox.config_dir() / "vaults.json"));
+  auto vaults = json::read<vault_lifecycle::VaultList>(read_text_file(sandbox.config_dir() / "vaults.json"));
   ASSERT_TRUE(vaults) << vaults.error();
   ASSERT_EQ(vaults->vaults.size(), 1u);
   for (const auto& entry : fs::directory_iterator(sandbox.config_dir())) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
 
 TEST(StartupE2E, AnswersCommandsAndSavesStateOnClose) {
   Sandbox sandbox;
@@ -38,10 +42,10 @@ TEST(StartupE2E, AnswersCommandsAndSavesStateOnClose) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), (Json{{"exit", 0}}));
 
-  EXPECT_EQ(read_text(sandbox.config_dir() / "window-state.json"),
+  EXPECT_EQ(read_text_file(sandbox.config_dir() / "window-state.json"),
             "{\n  \"main\": {\n    \"x\": 120,\n    \"y\": 80,\n    \"width\": 1400,\n    \"height\": 900\n  },\n"
             "  \"coordinate_space\": \"logical\"\n}");
-  std::string log = read_text(sandbox.log_dir() / "brelto.log");
+  std::string log = read_text_file(sandbox.log_dir() / "brelto.log");
   EXPECT_NE(log.find("][INFO][webview] hello from the page\n"), std::string::npos) << log;
   // Nothing is left behind by the writes: no temp file, no probe.
   for (const auto& entry : fs::directory_iterator(sandbox.config_dir())) {

@@ -12,62 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "host_session.hpp"
 #include "support/git_repo.hpp"
+#include "support/host_session.hpp"
+#include "support/path_arguments.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::tree_of;
+using test_support::with_nul_in_each_path;
+using test_support::write_text_file;
+using test_support::write_vault_list;
 
 constexpr const char* kNul = "Path must not contain a NUL character";
 constexpr const char* kMismatch = "Vault path must match the active vault";
-
-// Every entry below `root` (links not followed) with what it holds: a
-// file's bytes, a link's target, or a mark for a folder.
-std::map<std::string, std::string> tree_of(const fs::path& root, const std::set<std::string>& skipped = {}) {
-  std::map<std::string, std::string> tree;
-  if (!fs::exists(fs::symlink_status(root))) return tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string relative = it->path().lexically_relative(root).string();
-    if (skipped.contains(relative)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_symlink()) {
-      tree[relative] = "link:" + fs::read_symlink(it->path()).string();
-    } else if (it->is_directory()) {
-      tree[relative] = "folder";
-    } else {
-      tree[relative] = read_text(it->path());
-    }
-  }
-  return tree;
-}
-
-bool is_path_key(const std::string& key) {
-  static const std::set<std::string> keys = {"path",       "paths",      "vaultPath", "folderPath",
-                                             "parentPath", "folderName", "newName"};
-  return keys.contains(key);
-}
-
-// `args` with a NUL and more text after one path argument: "note.md" becomes
-// "note.md\0zzz", so a path cut at the NUL would name the real note.
-std::vector<Json> with_nul_in_each_path(const Json& args) {
-  std::vector<Json> variants;
-  for (const auto& item : args.items()) {
-    if (!is_path_key(item.key())) continue;
-    Json changed = args;
-    if (item.value().is_array()) {
-      // A clean path first: nothing may happen to it either.
-      changed[item.key()] = Json::array({"other.md", item.value()[0].get<std::string>() + std::string(1, '\0') + "zzz"});
-    } else {
-      changed[item.key()] = item.value().get<std::string>() + std::string(1, '\0') + "zzz";
-    }
-    variants.push_back(std::move(changed));
-  }
-  return variants;
-}
 
 class VaultBoundaryE2E : public ::testing::Test {
  protected:
@@ -77,7 +40,7 @@ class VaultBoundaryE2E : public ::testing::Test {
   }
 
   fs::path write_opener() {
-    write_file(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (sandbox.root() / "opened").string() + "'\n");
+    write_text_file(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (sandbox.root() / "opened").string() + "'\n");
     return opener;
   }
 
@@ -85,14 +48,12 @@ class VaultBoundaryE2E : public ::testing::Test {
   void populate(bool active = true) {
     fs::remove_all(vault);
     fs::remove_all(outside);
-    write_file(vault / "note.md", "---\ntags: [a]\n---\n# Note\n\nA pond.\n");
-    write_file(vault / "other.md", "# Other\n");
-    write_file(vault / "sub" / "inner.md", "# Inner\n");
-    write_file(vault / "sub" / "deeper" / "x.md", "# X\n");
-    write_file(outside / "secret.md", "# Secret\n\nThe pond code.\n");
-    Json list = {{"vaults", {{{"label", "Vault"}, {"path", vault.string()}}}}};
-    if (active) list["active_vault"] = vault.string();
-    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+    write_text_file(vault / "note.md", "---\ntags: [a]\n---\n# Note\n\nA pond.\n");
+    write_text_file(vault / "other.md", "# Other\n");
+    write_text_file(vault / "sub" / "inner.md", "# Inner\n");
+    write_text_file(vault / "sub" / "deeper" / "x.md", "# X\n");
+    write_text_file(outside / "secret.md", "# Secret\n\nThe pond code.\n");
+    write_vault_list(sandbox, vault, active, "Vault");
   }
 
   // What the commands may not change: everything in the sandbox but the
@@ -114,52 +75,8 @@ class VaultBoundaryE2E : public ::testing::Test {
 // path or a vault path.
 TEST_F(VaultBoundaryE2E, ANulInAnyPathArgumentIsRefusedAndChangesNothing) {
   const std::string v = vault.string();
-  struct Case {
-    std::string command;
-    Json args;  // valid: the command would act on note.md, sub or the vault
-  };
-  const std::vector<Case> cases = {
-      {"read_note_for_open", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"get_note_content", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"read_vault_file_text", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"reload_vault_entry", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"reload_vault_entry", {{"path", (vault / "note.md").string()}}},
-      {"validate_note_content", {{"path", "note.md"}, {"content", "x"}, {"vaultPath", v}}},
-      {"note_health_snapshot", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"save_note_content", {{"path", "note.md"}, {"content", "changed"}, {"vaultPath", v}}},
-      {"create_note_content", {{"path", "new.md"}, {"content", "new"}, {"vaultPath", v}}},
-      {"update_frontmatter", {{"path", "note.md"}, {"key", "status"}, {"value", "done"}, {"vaultPath", v}}},
-      {"delete_frontmatter_property", {{"path", "note.md"}, {"key", "tags"}, {"vaultPath", v}}},
-      {"batch_archive_notes", {{"paths", {"note.md"}}, {"vaultPath", v}}},
-      {"sync_note_title", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"delete_note", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"delete_note", {{"path", "note.md"}}},
-      {"batch_delete_notes", {{"paths", {"note.md"}}, {"vaultPath", v}}},
-      {"batch_delete_notes", {{"paths", {"note.md"}}}},
-      {"batch_delete_notes_async", {{"paths", {"note.md"}}, {"vaultPath", v}}},
-      {"trash_plugin_note", {{"path", "note.md"}, {"vaultPath", v}}},
-      {"create_vault_folder", {{"vaultPath", v}, {"folderName", "made"}, {"parentPath", "sub"}}},
-      {"rename_vault_folder", {{"vaultPath", v}, {"folderPath", "sub"}, {"newName", "renamed"}}},
-      {"delete_vault_folder", {{"vaultPath", v}, {"folderPath", "sub"}}},
-      {"set_folder_icon", {{"vaultPath", v}, {"folderPath", "sub"}, {"icon", "star"}}},
-      {"delete_vault_folder_from_disk", {{"vaultPath", v}}},
-      {"list_vault", {{"path", v}}},
-      {"list_vault_tree", {{"path", v}}},
-      {"read_vault_snapshot", {{"path", v}}},
-      {"list_vault_files", {{"path", v}, {"visibility", {true, true, true}}}},
-      {"list_vault_folders", {{"path", v}}},
-      {"reload_vault", {{"path", v}}},
-      {"search_vault", {{"vaultPath", v}, {"query", "pond"}}},
-      {"store_cached_doc",
-       {{"path", "note.md"}, {"vaultPath", v}, {"document", "d"}, {"schemaKey", "s"}, {"parserVersion", 1},
-        {"json", "{}"}}},
-      {"fetch_cached_doc",
-       {{"path", "note.md"}, {"vaultPath", v}, {"document", "d"}, {"schemaKey", "s"}, {"parserVersion", 1}}},
-      {"sync_vault_asset_scope_for_window", {{"vaultPath", v}}},
-      {"reveal_path_in_file_manager", {{"path", (vault / "note.md").string()}}},
-  };
   std::vector<std::pair<std::string, Json>> calls;
-  for (const auto& c : cases) {
+  for (const auto& c : test_support::path_command_calls(vault)) {
     const auto variants = with_nul_in_each_path(c.args);
     ASSERT_FALSE(variants.empty()) << c.command;
     for (const auto& args : variants) calls.emplace_back(c.command, args);
@@ -245,7 +162,7 @@ TEST_F(VaultBoundaryE2E, TheWindowsOwnVaultIsReadAndNoOtherFolder) {
 // stays where it is.
 TEST_F(VaultBoundaryE2E, ListingsReloadAndSearchRefuseAFolderThatIsNoVault) {
   const std::string legacy = R"({"version":1,"entries":[]})";
-  write_file(outside / ".brelto-cache.json", legacy);
+  write_text_file(outside / ".brelto-cache.json", legacy);
   test_support::GitRepo repo(outside);
   repo.commit_all("outside notes");
   std::vector<std::pair<std::string, std::string>> host_env = env;
@@ -277,7 +194,7 @@ TEST_F(VaultBoundaryE2E, ListingsReloadAndSearchRefuseAFolderThatIsNoVault) {
   EXPECT_EQ(host.call("reload_vault", Json{{"path", (outside / "secret.md").string()}})["error"], no_folder_error);
   EXPECT_TRUE(asset_scope(host).empty()) << asset_scope(host).dump();
   EXPECT_EQ(disk(), before);
-  EXPECT_EQ(read_text(outside / ".brelto-cache.json"), legacy);
+  EXPECT_EQ(read_text_file(outside / ".brelto-cache.json"), legacy);
   EXPECT_EQ(repo.git({"ls-files", ".brelto-cache.json"}), ".brelto-cache.json\n");
   EXPECT_TRUE(tree_of(cache).empty());
 

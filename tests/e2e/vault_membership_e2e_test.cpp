@@ -12,12 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::register_vault;
+using test_support::write_text_file;
 
 class VaultMembershipE2E : public ::testing::Test {
  protected:
@@ -44,11 +50,11 @@ class VaultMembershipE2E : public ::testing::Test {
 };
 
 TEST_F(VaultMembershipE2E, WhatLinksLeadOutOfTheVaultToIsNeitherListedNorSearched) {
-  write_file(vault / "notes" / "inside.md", "# Inside\n\nquuxinside text\n");
-  write_file(sandbox.root() / "outside-secret.md", "# Outside secret\n\nquuxsecret text\n");
-  write_file(sandbox.root() / "outside" / "deep.md", "# Deep secret\n\nquuxsecret deeper\n");
-  write_file(sandbox.root() / "outside" / "report.pdf", "%PDF-1.4\n");
-  write_file(sandbox.root() / "vault-old" / "old.md", "# Old secret\n\nquuxsecret old\n");
+  write_text_file(vault / "notes" / "inside.md", "# Inside\n\nquuxinside text\n");
+  write_text_file(sandbox.root() / "outside-secret.md", "# Outside secret\n\nquuxsecret text\n");
+  write_text_file(sandbox.root() / "outside" / "deep.md", "# Deep secret\n\nquuxsecret deeper\n");
+  write_text_file(sandbox.root() / "outside" / "report.pdf", "%PDF-1.4\n");
+  write_text_file(sandbox.root() / "vault-old" / "old.md", "# Old secret\n\nquuxsecret old\n");
   fs::create_symlink("../outside-secret.md", vault / "leak.md");
   fs::create_directory_symlink("../outside", vault / "linked");
   fs::create_directory_symlink("../vault-old", vault / "sibling");
@@ -92,10 +98,10 @@ TEST_F(VaultMembershipE2E, WhatLinksLeadOutOfTheVaultToIsNeitherListedNorSearche
 }
 
 TEST_F(VaultMembershipE2E, NamesThatDifferOnlyInLetterCaseAreTwoNotes) {
-  write_file(vault / "Case.md", "# Upper\n\nquuxcase upper\n");
-  write_file(vault / "case.md", "# Lower\n\nquuxcase lower\n");
-  write_file(vault / "Sub" / "n.md", "# Sub upper\n");
-  write_file(vault / "sub" / "n.md", "# Sub lower\n");
+  write_text_file(vault / "Case.md", "# Upper\n\nquuxcase upper\n");
+  write_text_file(vault / "case.md", "# Lower\n\nquuxcase lower\n");
+  write_text_file(vault / "Sub" / "n.md", "# Sub upper\n");
+  write_text_file(vault / "sub" / "n.md", "# Sub lower\n");
 
   HostSession host(sandbox, env);
   register_vault(host, vault);
@@ -118,9 +124,9 @@ TEST_F(VaultMembershipE2E, NamesThatDifferOnlyInLetterCaseAreTwoNotes) {
 }
 
 TEST_F(VaultMembershipE2E, NamesThatAreNotUtf8AreLeftOutWithOneWarningPerScan) {
-  write_file(vault / "good.md", "# Good\n\nquuxname good\n");
-  write_file(vault / "caf\xFF.md", "# Bad name\n\nquuxname bad\n");
-  write_file(vault / "bad\xFE" / "inner.md", "# Inner\n\nquuxname inner\n");
+  write_text_file(vault / "good.md", "# Good\n\nquuxname good\n");
+  write_text_file(vault / "caf\xFF.md", "# Bad name\n\nquuxname bad\n");
+  write_text_file(vault / "bad\xFE" / "inner.md", "# Inner\n\nquuxname inner\n");
   const auto files_below = [&] {
     std::size_t count = 0;
     for (auto it = fs::recursive_directory_iterator(vault); it != fs::recursive_directory_iterator(); ++it) {
@@ -153,7 +159,7 @@ TEST_F(VaultMembershipE2E, NamesThatAreNotUtf8AreLeftOutWithOneWarningPerScan) {
   host.send(Json{{"quit", true}});
   EXPECT_EQ(host.wait_exit(), 0);
 
-  const std::string log = read_text(sandbox.log_dir() / "brelto.log");
+  const std::string log = read_text_file(sandbox.log_dir() / "brelto.log");
   const auto count = [&](const std::string& needle) {
     std::size_t found = 0;
     for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++found;

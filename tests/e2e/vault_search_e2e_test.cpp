@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "gen_vault/generator.hpp"
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::register_vault;
+using test_support::write_text_file;
+using test_support::write_vault_list;
 
 const Json* entry_with_path(const Json& entries, const std::string& path) {
   for (const Json& entry : entries) {
@@ -53,8 +59,7 @@ class VaultSearchE2E : public ::testing::Test {
     fs::create_directories(vault / "Planning");
     write_note("# Zanzibar voyage\n\nPacking list for the quuxtrip: compass, rope.\n");
     // Registered, not active: only a registered vault is reloaded and searched.
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}};
-    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+    write_vault_list(sandbox, vault, /*active=*/false);
   }
 
   void write_note(const std::string& body) {
@@ -117,8 +122,7 @@ TEST_F(VaultSearchE2E, OnlyTheActiveVaultIsAllowedForTheWindow) {
   HostSession host(sandbox, env);
   const fs::path other = sandbox.root() / "other";
   fs::create_directories(other);
-  Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-  ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
+  register_vault(host, vault);
 
   Json refused = host.call("sync_vault_asset_scope_for_window", Json{{"vaultPath", other.string()}});
   EXPECT_EQ(refused["error"], "Vault path must match the active vault") << refused.dump();
@@ -135,9 +139,8 @@ TEST_F(VaultSearchE2E, OnlyTheActiveVaultIsAllowedForTheWindow) {
 class SearchFreshnessE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(vault / "notes" / "frog.md", "# Frog\n\nNothing wet here.\n");
-    Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
-    write_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+    write_text_file(vault / "notes" / "frog.md", "# Frog\n\nNothing wet here.\n");
+    write_vault_list(sandbox, vault);
   }
 
   // The paths of the hits, in answer order.

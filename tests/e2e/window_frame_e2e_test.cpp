@@ -4,12 +4,17 @@
 
 #include <fstream>
 
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 namespace brelto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::HostSession;
+using test_support::Json;
+using test_support::Sandbox;
+using test_support::read_text_file;
+using test_support::write_text_file;
 
 TEST(WindowFrameE2E, RestoresTheSavedFrameAtTheNextStart) {
   Sandbox sandbox;
@@ -31,7 +36,7 @@ TEST(WindowFrameE2E, RestoresTheSavedFrameAtTheNextStart) {
 TEST(WindowFrameE2E, PhysicalFrameIsScaledAndFittedOntoTheMonitor) {
   Sandbox sandbox;
   // An old file without a coordinate space holds physical pixels.
-  write_file(sandbox.config_dir() / "window-state.json",
+  write_text_file(sandbox.config_dir() / "window-state.json",
              R"({"main":{"x":100,"y":100,"width":2800,"height":1800}})");
   HostSession host(sandbox, {{"BRELTO_TEST_HOST",
                               R"({"scale_factor":2.0,"monitors":[{"x":0,"y":0,"width":3840,"height":2080}]})"}});
@@ -47,7 +52,7 @@ TEST(WindowFrameE2E, PhysicalFrameIsScaledAndFittedOntoTheMonitor) {
   host.send(Json{{"window_event", "resized"}, {"width", 3840}, {"height", 2080}});
   host.send(Json{{"window_event", "close_requested"}});
   EXPECT_EQ(host.wait_exit(), 0);
-  EXPECT_EQ(read_text(sandbox.config_dir() / "window-state.json"),
+  EXPECT_EQ(read_text_file(sandbox.config_dir() / "window-state.json"),
             "{\n  \"main\": {\n    \"x\": 50,\n    \"y\": 50,\n    \"width\": 1400,\n    \"height\": 900\n  },\n"
             "  \"coordinate_space\": \"logical\"\n}");
 }

@@ -145,8 +145,6 @@ void fill_disk(SmallDisk kind, const fs::path& disk) {
   if (truncated != 0) throw std::runtime_error("ftruncate filler: " + os_text(errno));
 }
 
-std::string read_bytes(const fs::path& file) { return test_support::read_text_file(file); }
-
 Json names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -219,11 +217,11 @@ TEST_P(FullDisk, NoteSaveFailsInTheSystemsWordsAndKeepsTheOldNote) {
   Json report = run([&](const std::function<void()>& fill) {
     const std::string old_text = "---\ntitle: Old\n---\n# Old\n\nThe text that must survive.\n";
     if (auto first = note_file::save_note_checked(note, old_text); !first) throw std::runtime_error(first.error());
-    const std::string old_bytes = read_bytes(note);
+    const std::string old_bytes = test_support::read_text_file(note);
     fill();
     auto saved = note_file::save_note_stamped(note, "---\ntitle: New\n---\n# New\n\n" + filler(kNewTextBytes));
     return Json{{"error", saved ? std::string() : saved.error()},
-                {"intact", read_bytes(note) == old_bytes},
+                {"intact", test_support::read_text_file(note) == old_bytes},
                 {"names", names_in(note.parent_path())}};
   });
   if (report.contains("skipped")) GTEST_SKIP() << "no small tmpfs here: " << report["skipped"].get<std::string>();
@@ -242,13 +240,13 @@ TEST_P(FullDisk, SettingsSaveFailsInTheSystemsWordsAndKeepsTheOldFile) {
     settings::Settings old;
     old.theme_mode = "dark";
     if (auto first = settings::save_settings_file(old); !first) throw std::runtime_error(first.error());
-    const std::string old_bytes = read_bytes(file);
+    const std::string old_bytes = test_support::read_text_file(file);
     fill();
     settings::Settings bigger;
     bigger.git_path = "/opt/" + filler(kNewTextBytes);
     auto saved = settings::save_settings_file(bigger);
     return Json{{"error", saved ? std::string() : saved.error()},
-                {"intact", !old_bytes.empty() && read_bytes(file) == old_bytes},
+                {"intact", !old_bytes.empty() && test_support::read_text_file(file) == old_bytes},
                 {"names", names_in(file.parent_path())}};
   });
   if (report.contains("skipped")) GTEST_SKIP() << "no small tmpfs here: " << report["skipped"].get<std::string>();
@@ -273,7 +271,7 @@ TEST_P(FullDisk, CacheWriteLogsTheSystemsWordsAndKeepsTheOldCache) {
     };
     vault::cache::write_vault_cache(vault, {entry(0, "Old")}, {}, std::nullopt);
     const fs::path file = vault::cache::vault_cache_path(vault);
-    const std::string old_bytes = read_bytes(file);
+    const std::string old_bytes = test_support::read_text_file(file);
     if (old_bytes.empty()) throw std::runtime_error("the old cache was not written");
     fill();
     std::vector<vault::VaultEntry> many;
@@ -287,7 +285,7 @@ TEST_P(FullDisk, CacheWriteLogsTheSystemsWordsAndKeepsTheOldCache) {
       }
     }
     return Json{{"warnings", warnings},
-                {"intact", read_bytes(file) == old_bytes},
+                {"intact", test_support::read_text_file(file) == old_bytes},
                 {"cache_name", file.filename().string()},
                 {"names", names_in(file.parent_path())}};
   });

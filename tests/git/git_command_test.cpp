@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "git_test_support.hpp"
+#include "support/git_wrapper.hpp"
+#include "support/scoped_env_var.hpp"
 
 namespace brelto::git {
 namespace {
 
 using testing::GitSettings;
-using testing::ScopedPath;
-using testing::write_script;
+using test_support::ScopedEnvVar;
+using test_support::write_script;
 
 const std::vector<std::string> kFixed = {
     "-c", "core.quotePath=false", "-c", "protocol.ext.allow=never", "-c", "protocol.file.allow=user",
@@ -32,7 +33,7 @@ std::optional<std::string> env_change(const platform::ProcessSpec& command, cons
 
 TEST(GitCommand, BaseCommandIsGitWithTheFixedOptionsAndNothingElse) {
   GitSettings settings;  // no settings file
-  ScopedPath path("/usr/local/bin:/usr/bin:/bin");
+  ScopedEnvVar path("PATH", "/usr/local/bin:/usr/bin:/bin");
   const auto command = git_base_command();
   std::vector<std::string> expected{"git"};
   expected.insert(expected.end(), kFixed.begin(), kFixed.end());
@@ -65,7 +66,7 @@ TEST(GitCommand, CustomProgramIsUsedAndItsFolderJoinsThePath) {
   {
     GitSettings settings;
     settings.use_program("  " + program.string() + "  ", "CUSTOM");
-    ScopedPath path("/usr/bin:/bin");
+    ScopedEnvVar path("PATH", "/usr/bin:/bin");
     const auto command = git_base_command();
     EXPECT_EQ(command.argv.front(), program.string());
     EXPECT_EQ(env_change(command, "PATH"), "/usr/bin:/bin:" + (tmp / "tools").string());
@@ -74,7 +75,7 @@ TEST(GitCommand, CustomProgramIsUsedAndItsFolderJoinsThePath) {
   for (const std::string& entry : {(tmp / "tools").string() + "/", tmp.path().string() + "//tools"}) {
     GitSettings settings;
     settings.use_program(program.string());
-    ScopedPath path("/bin:" + entry);
+    ScopedEnvVar path("PATH", "/bin:" + entry);
     EXPECT_EQ(env_change(git_base_command(), "PATH"), "/bin:" + entry) << entry;
   }
 }
@@ -97,7 +98,7 @@ TEST(GitCommand, AnythingButAUsableCustomPathGivesPlainGit) {
       {"custom", (tmp / "missing").string()},
       {"custom", "   "},
   };
-  ScopedPath path("/usr/bin");
+  ScopedEnvVar path("PATH", "/usr/bin");
   for (const auto& c : cases) {
     GitSettings settings;
     settings.use_program(c.path, c.provider);
@@ -112,7 +113,7 @@ TEST(GitCommand, AnythingButAUsableCustomPathGivesPlainGit) {
 
 TEST(GitCommand, NoPathAndPlainGitSetsNoPath) {
   GitSettings settings;
-  ScopedPath no_path(std::nullopt);
+  ScopedEnvVar no_path("PATH", std::nullopt);
   EXPECT_FALSE(env_change(git_base_command(), "PATH"));
 }
 

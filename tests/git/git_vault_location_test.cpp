@@ -8,15 +8,16 @@
 #include <filesystem>
 #include <string>
 
-#include "git_test_support.hpp"
+#include "support/git_wrapper.hpp"
+#include "support/scoped_env_var.hpp"
 
 namespace brelto::git {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::GitSettings;
-using testing::ScopedPath;
-using testing::write_script;
+using test_support::ScopedEnvVar;
+using test_support::write_script;
 
 TEST(GitVaultLocation, VaultAtTheTopOfItsRepository) {
   GitSettings settings;
@@ -47,9 +48,10 @@ TEST(GitVaultLocation, VaultTwoLevelsDownReachedThroughALink) {
 TEST(GitVaultLocation, FolderOutsideAnyWorkTreeIsNoLocation) {
   GitSettings settings;
   test_support::TempFolder tmp{"brelto-git-none"};
-  ::setenv("GIT_CEILING_DIRECTORIES", tmp.path().parent_path().c_str(), 1);
-  auto location = resolve_git_vault_prefix(tmp.path());
-  ::unsetenv("GIT_CEILING_DIRECTORIES");
+  auto location = [&] {
+    ScopedEnvVar ceiling("GIT_CEILING_DIRECTORIES", tmp.path().parent_path().string());
+    return resolve_git_vault_prefix(tmp.path());
+  }();
   ASSERT_TRUE(location) << location.error();
   EXPECT_FALSE(*location);
 }
@@ -66,7 +68,7 @@ TEST(GitVaultLocation, Failures) {
   {
     GitSettings settings;
     test_support::TempFolder empty{"brelto-git-nopath"};
-    ScopedPath path(empty.path().string());
+    ScopedEnvVar path("PATH", empty.path().string());
     EXPECT_EQ(resolve_git_vault_prefix(repo.root()).error(), kProviderUnavailable);
   }
   {

@@ -18,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using testing::folder_entries;
-using testing::read_file;
+using testing::read_text_file;
 using testing::TempFolder;
-using testing::write_file;
+using testing::write_text_file;
 
 using ::brelto::test_support::ScopedTimeZone;
 
@@ -51,16 +51,16 @@ TEST(FileSink, LinesCarryLocalDateTimeLevelAndTarget) {
   };
   for (const Case& c : cases) {
     ScopedTimeZone tz(c.tz);
-    TempFolder tmp;
+    TempFolder tmp{"brelto-logging"};
     FileSink sink(tmp.path(), fixed_clock(c.at));
     sink.write(c.level, "brelto_lib::desktop_runtime", "started");
-    EXPECT_EQ(read_file(tmp.path() / "brelto.log"), c.expected) << c.tz;
+    EXPECT_EQ(read_text_file(tmp.path() / "brelto.log"), c.expected) << c.tz;
   }
 }
 
 TEST(FileSink, FileAppearsAtTheFirstRecordAndIsAppended) {
-  TempFolder tmp;
-  write_file(tmp.path() / "other.txt", "x");
+  TempFolder tmp{"brelto-logging"};
+  write_text_file(tmp.path() / "other.txt", "x");
   {
     FileSink sink(tmp.path(), fixed_clock(utc(2024, 1, 1, 0, 0, 0)));
     EXPECT_FALSE(fs::exists(tmp.path() / "brelto.log"));
@@ -73,7 +73,7 @@ TEST(FileSink, FileAppearsAtTheFirstRecordAndIsAppended) {
 }
 
 TEST(FileSink, ConcurrentRecordsNeverInterleave) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-logging"};
   FileSink sink(tmp.path());
   constexpr int kThreads = 8;
   constexpr int kRecords = 250;
@@ -100,7 +100,7 @@ TEST(FileSink, ConcurrentRecordsNeverInterleave) {
 class Rotation : public ::testing::Test {
  protected:
   ScopedTimeZone tz{"UTC0"};
-  TempFolder tmp;
+  TempFolder tmp{"brelto-logging"};
   // "[2024-06-01][12:30:45][INFO][t] " is 32 bytes; a message of m bytes makes a line of 33 + m.
   static constexpr std::uint64_t kLimit = 100;
   FileSink sink{tmp.path(), fixed_clock(utc(2024, 6, 1, 12, 30, 45), kLimit)};
@@ -121,7 +121,7 @@ TEST_F(Rotation, RotatesOnlyWhenTheLimitWouldBePassed) {
 }
 
 TEST_F(Rotation, OversizeFirstWriteIntoAnEmptyFileIsNotRotated) {
-  write_file(at("brelto.log"), "");
+  write_text_file(at("brelto.log"), "");
   log_bytes(250);
   EXPECT_EQ(folder_entries(tmp.path()), std::vector<std::string>{"brelto.log"});
   EXPECT_EQ(fs::file_size(at("brelto.log")), 250u);
@@ -159,11 +159,11 @@ TEST_F(Rotation, KeepsTheFiveNewestRotatedFiles) {
   };
   const std::vector<std::string> unrelated{"brelto-2020-01-01.log", "brelto.log.old", "notes_2020.log"};
   for (const Case& c : cases) {
-    TempFolder folder;
+    TempFolder folder{"brelto-logging"};
     auto in = [&](const std::string& name) { return folder.path() / name; };
-    for (const auto& name : c.present) write_file(in(name), "r");
-    for (const auto& name : unrelated) write_file(in(name), "u");
-    write_file(in("brelto.log"), std::string(90, 'o'));
+    for (const auto& name : c.present) write_text_file(in(name), "r");
+    for (const auto& name : unrelated) write_text_file(in(name), "u");
+    write_text_file(in("brelto.log"), std::string(90, 'o'));
 
     FileSink(folder.path(), fixed_clock(utc(2024, 6, 1, 12, 30, 45), kLimit))
         .write(log::Level::Info, "t", std::string(7, 'x'));
@@ -175,7 +175,7 @@ TEST_F(Rotation, KeepsTheFiveNewestRotatedFiles) {
     expected.insert(expected.end(), unrelated.begin(), unrelated.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_entries(folder.path()), expected) << c.present.size() << " present";
-    EXPECT_EQ(read_file(in(rotated)), std::string(90, 'o'));
+    EXPECT_EQ(read_text_file(in(rotated)), std::string(90, 'o'));
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(Rotation, RotationsWithinOneSecondKeepEveryLine) {
         "brelto_2024-06-01_12-30-45_6.log", "brelto_2024-06-01_12-30-45_7.log"}},
   };
   for (const Case& c : cases) {
-    TempFolder folder;
+    TempFolder folder{"brelto-logging"};
     FileSink same_second(folder.path(), fixed_clock(utc(2024, 6, 1, 12, 30, 45), kLimit));
     std::vector<std::string> written;
     for (int i = 0; i < c.lines; ++i) {

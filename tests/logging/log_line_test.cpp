@@ -48,7 +48,7 @@ TEST(LogLineValue, ControlCharactersAreEscapedAndUtf8IsKept) {
 }
 
 TEST(LogLineValue, ARecordIsOneBoundedLineOfTheFile) {
-  testing::TempFolder tmp;
+  testing::TempFolder tmp{"brelto-logging"};
   FileSink sink(tmp.path());
   const std::string target = "page\n" + std::string(10'000, 't');
   const std::string message = "first\n[2024-01-01][00:00:00][ERROR][x] forged\n" + std::string(50'000'000, 'm');

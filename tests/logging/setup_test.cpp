@@ -12,30 +12,9 @@ namespace brelto::logging {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using testing::LoggingSetup;
 using testing::unstamped_lines;
-using testing::write_file;
-
-// Logging is process-wide: every test sets it up afresh and leaves it off.
-class LoggingSetup : public ::testing::Test {
- protected:
-  TempFolder tmp;
-  fs::path exe_dir = tmp.path() / "app";
-  fs::path app_log_dir = tmp.path() / "user-logs";
-  fs::path install_logs = exe_dir / "logs";
-
-  void SetUp() override { fs::create_directory(exe_dir); }
-  void TearDown() override {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
-  }
-
-  LogStatus start(LoggingSettings settings) {
-    EXPECT_TRUE(setup_logging(settings, {exe_dir, app_log_dir}));
-    return commands::get_log_status();
-  }
-  std::vector<std::string> install_log_lines() const { return unstamped_lines(install_logs / "brelto.log"); }
-};
+using testing::write_text_file;
 
 TEST_F(LoggingSetup, FolderBesideTheExecutableComesFirst) {
   const LogStatus status = start({});
@@ -48,7 +27,7 @@ TEST_F(LoggingSetup, FolderBesideTheExecutableComesFirst) {
 }
 
 TEST_F(LoggingSetup, UnusableFolderBesideTheExecutableFallsBackToTheAppLogFolder) {
-  write_file(install_logs, "not a folder");
+  write_text_file(install_logs, "not a folder");
   const LogStatus status = start({true, "warn"});
   EXPECT_EQ(status.directory, app_log_dir.string());
   EXPECT_FALSE(status.using_install_dir);
@@ -60,8 +39,8 @@ TEST_F(LoggingSetup, UnusableFolderBesideTheExecutableFallsBackToTheAppLogFolder
 }
 
 TEST_F(LoggingSetup, WithoutAnyFolderNothingIsEverWritten) {
-  write_file(install_logs, "not a folder");
-  write_file(tmp.path() / "blocked", "");
+  write_text_file(install_logs, "not a folder");
+  write_text_file(tmp.path() / "blocked", "");
   ASSERT_TRUE(setup_logging({true, "info"}, {exe_dir, tmp.path() / "blocked" / "logs"}));
   const LogStatus status = commands::get_log_status();
   EXPECT_FALSE(status.enabled);
@@ -141,50 +120,6 @@ TEST_F(LoggingSetup, LevelsAndLibraryCapsDecideWhatIsWritten) {
   log::trace("brelto_lib::vault", "now at trace");
   log::debug("brelto_platform::webview", "still capped");
   EXPECT_EQ(install_log_lines().back(), "[TRACE][brelto_lib::vault] now at trace");
-}
-
-TEST_F(LoggingSetup, ApplyLogSettingsSwitchesTheLevelAndEchoesTheText) {
-  start({});
-  struct Case {
-    bool enabled;
-    const char* level;
-    log::Level global;
-  };
-  const Case cases[] = {
-      {true, " Debug ", log::Level::Debug},
-      {true, "WARN", log::Level::Warn},
-      {false, "info", log::Level::Off},
-      {true, "verbose", log::Level::Off},
-      {true, "", log::Level::Off},
-  };
-  for (const Case& c : cases) {
-    const LogStatus status = commands::apply_log_settings(c.enabled, c.level);
-    EXPECT_EQ(log::global_level(), c.global) << '"' << c.level << '"';
-    EXPECT_EQ(status.enabled, c.enabled) << '"' << c.level << '"';
-    EXPECT_EQ(status.level, c.level);
-    EXPECT_EQ(status.directory, install_logs.string());
-    EXPECT_TRUE(status.using_install_dir);
-  }
-}
-
-TEST_F(LoggingSetup, FrontendLinesFollowTheirLevelAndTarget) {
-  start({});
-  commands::write_frontend_log("info", "page ready", std::nullopt);
-  commands::write_frontend_log("ERROR", "  kept as is ", std::string("editor"));
-  commands::write_frontend_log("trace", "at trace", std::nullopt);
-  commands::write_frontend_log("loud", "unknown level", std::nullopt);
-  commands::apply_log_settings(true, "debug");
-  commands::write_frontend_log("Trace", "above debug", std::nullopt);
-  commands::write_frontend_log("Debug", "at debug", std::nullopt);
-  commands::apply_log_settings(false, "trace");
-  commands::write_frontend_log("error", "switched off", std::nullopt);
-
-  EXPECT_EQ(install_log_lines(), (std::vector<std::string>{
-                                     "[INFO][webview] page ready",
-                                     "[ERROR][editor]   kept as is ",
-                                     "[TRACE][webview] at trace",
-                                     "[DEBUG][webview] at debug",
-                                 }));
 }
 
 TEST(LogLevels, ParseTrimsAndIgnoresLetterCase) {

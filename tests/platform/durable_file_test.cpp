@@ -21,6 +21,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.hpp"
+
 namespace brelto::platform {
 namespace {
 
@@ -29,12 +31,6 @@ using namespace std::chrono_literals;
 
 class DurableFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brelto-durable-XXXXXX").string();
-    folder_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string read(const fs::path& path) {
     auto content = read_file(path);
     EXPECT_TRUE(content.has_value()) << content.error();
@@ -65,7 +61,8 @@ class DurableFile : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  fs::path folder_;
+  test_support::TempFolder tmp_{"brelto-durable"};
+  fs::path folder_ = tmp_.path();
 };
 
 TEST_F(DurableFile, CreatesAndReplacesContent) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.hpp"
+
 namespace brelto::platform {
 namespace {
 
@@ -100,8 +102,8 @@ TEST(KnownFolders, FollowTheXdgRules) {
 }
 
 TEST(KnownFolders, ResourcesBesideTheExecutableWhenPresent) {
-  std::string pattern = (fs::temp_directory_path() / "brelto-paths-XXXXXX").string();
-  fs::path root = ::mkdtemp(pattern.data());
+  test_support::TempFolder tmp{"brelto-paths"};
+  const fs::path& root = tmp.path();
   fs::create_directory(root / "bin");
   const fs::path exe = root / "bin" / "brelto";
 
@@ -119,8 +121,6 @@ TEST(KnownFolders, ResourcesBesideTheExecutableWhenPresent) {
   fs::remove(root / "bin" / "resources");
   fs::create_directory(root / "bin" / "resources");
   EXPECT_EQ(resolve_known_folders(sources).resource_dir, root / "bin" / "resources");
-
-  fs::remove_all(root);
 }
 
 TEST(KnownFolders, RealSystemFindsThisExecutable) {

@@ -16,38 +16,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/scoped_env_var.hpp"
+#include "support/temp_folder.hpp"
+
 namespace brelto::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using test_support::ScopedEnvVar;
+using test_support::TempFolder;
+using test_support::write_script;
 
 [[maybe_unused]] const bool sigpipe_ignored = (ignore_sigpipe_process_wide(), true);
 
 constexpr auto kPatience = 5s;  // for output that is sure to come
 
 ProcessSpec shell(std::string script) { return ProcessSpec{.argv = {"/bin/sh", "-c", std::move(script)}}; }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "brelto-process-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
-  fs::path write_script(const std::string& name, const std::string& body, fs::perms perms) const {
-    fs::path file = path_ / name;
-    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(file, perms);
-    return file;
-  }
-
- private:
-  fs::path path_;
-};
 
 // Gone, or a zombie waiting for whoever adopted it: either way not running.
 bool stopped_within(int pid, std::chrono::milliseconds limit) {
@@ -92,8 +78,8 @@ TEST(Process, ReportsExitCodesAndSignals) {
 }
 
 TEST(Process, AppliesEnvironmentChangesInOrder) {
-  ::setenv("BRELTO_INHERITED", "from parent", 1);
-  ::setenv("BRELTO_REMOVED", "present", 1);
+  ScopedEnvVar inherited("BRELTO_INHERITED", "from parent");
+  ScopedEnvVar removed("BRELTO_REMOVED", "present");
   ProcessSpec launch = shell(R"(printf '%s|%s|%s' "$BRELTO_INHERITED" "${BRELTO_REMOVED-unset}" "$BRELTO_SET")");
   launch.env_changes = {{"BRELTO_SET", "first"}, {"BRELTO_REMOVED", std::nullopt}, {"BRELTO_SET", "second"}};
   EXPECT_EQ(run(launch).stdout_text, "from parent|unset|second");
@@ -105,9 +91,9 @@ TEST(Process, AppliesEnvironmentChangesInOrder) {
 }
 
 TEST(Process, LooksProgramsUpInTheChildsPathAndRunsInItsFolder) {
-  TempFolder bin;
-  bin.write_script("brelto-hello", "echo hello from $(pwd -P)", fs::perms::owner_all);
-  TempFolder work;
+  TempFolder bin{"brelto-process"};
+  write_script(bin / "brelto-hello", "echo hello from $(pwd -P)\n");
+  TempFolder work{"brelto-process"};
   const std::string work_dir = fs::canonical(work.path()).string();
 
   ProcessSpec by_path{.argv = {"brelto-hello"}, .cwd = work.path()};
@@ -121,8 +107,9 @@ TEST(Process, LooksProgramsUpInTheChildsPathAndRunsInItsFolder) {
 }
 
 TEST(Process, SpawnFailuresAreErrors) {
-  TempFolder folder;
-  fs::path not_executable = folder.write_script("plain", "echo never", fs::perms::owner_read | fs::perms::owner_write);
+  TempFolder folder{"brelto-process"};
+  fs::path not_executable =
+      write_script(folder / "plain", "echo never\n", fs::perms::owner_read | fs::perms::owner_write);
   struct Case {
     ProcessSpec launch;
     std::string error;

@@ -7,6 +7,7 @@
 #include "search/search_query.hpp"
 #include "search_index/search_index.hpp"
 #include "search_test_support.hpp"
+#include "support/scoped_cache_dir.hpp"
 
 namespace brelto::search {
 namespace {
@@ -43,7 +44,7 @@ class SearchVaultNotesTest : public ::testing::Test {
 
   std::string path(std::string_view relative) const { return (vault_ / relative).string(); }
 
-  testing::ScopedCacheDir cache_;
+  test_support::ScopedCacheDir cache_;
   test_support::TempFolder vault_{"brelto-search-vault"};
 };
 
@@ -193,12 +194,12 @@ TEST_F(SearchVaultNotesTest, BodyRangesOutsideTheBlobAreLeftOut) {
 }
 
 TEST(SearchVaultNotesNoIndex, AnUnwritableCacheFolderFallsBackToTheScan) {
-  testing::ScopedCacheDir cache;
+  test_support::ScopedCacheDir cache;
   test_support::TempFolder vault("brelto-search-vault");
   write_note(vault / "a.md", "garden\n");
   // A missing folder is made; one below a plain file cannot be.
   test_support::write_text_file(cache.path() / "missing", "");
-  ::setenv("brelto_cache_dir", (cache.path() / "missing" / "deeper").c_str(), 1);
+  test_support::ScopedCacheDir deeper(cache.path() / "missing" / "deeper");
   SearchRequest r;
   r.vault_path = vault.path().string();
   r.query = "garden";

@@ -10,6 +10,8 @@
 #include "search_index/search_index.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
+#include "support/log_capture.hpp"
+#include "support/scoped_cache_dir.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/cache/cache_root.hpp"
 
@@ -25,17 +27,8 @@ using test_support::write_text_file;
 class SearchIndexLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* old = std::getenv("brelto_cache_dir")) saved_ = old;
-    ::setenv("brelto_cache_dir", cache_.path().c_str(), 1);
     vault_ = temp_.path() / "Vault";
     fs::create_directories(vault_);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("brelto_cache_dir", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("brelto_cache_dir");
-    }
   }
 
   std::shared_ptr<const SearchIndex> load(bool hide = false) {
@@ -59,9 +52,8 @@ class SearchIndexLoad : public ::testing::Test {
   }
 
   TempFolder temp_;
-  TempFolder cache_;
+  test_support::ScopedCacheDir cache_;
   fs::path vault_;
-  std::optional<std::string> saved_;
 };
 
 TEST_F(SearchIndexLoad, EmptyVaultWritesAHeaderOnlyFile) {
@@ -402,9 +394,9 @@ TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
   const fs::path missing_root = temp_.path() / "no-cache";
   write_text_file(missing_root, "");
   {
-    ScopedLogLines log;
+    test_support::ScopedLogCapture log;
     EXPECT_EQ(load_search_index(missing_root, vault_, false), nullptr);
-    const auto lines = log.lines();
+    const auto lines = log.records();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, log::Level::Warn);
     EXPECT_EQ(lines[0].target, "brelto_lib::search_index");
@@ -418,10 +410,10 @@ TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
   ASSERT_NE(built, nullptr);
   write_old_note(note("b.md"), "beta\n");
   mark();
-  ScopedLogLines log;
+  test_support::ScopedLogCapture log;
   // The cached base comes back unrefreshed, and stays in the slot.
   EXPECT_EQ(load_search_index(missing_root, vault_, false), built);
-  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.records().size(), 1u);
   EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), built);
   // The mark was consumed by the failed load.
   EXPECT_EQ(load(), built);

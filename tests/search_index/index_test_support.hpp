@@ -1,18 +1,15 @@
 #pragma once
-// Helpers of the search index tests: notes with chosen times, counter
-// deltas, and a log capture.
+// Helpers of the search index tests: notes with chosen times and counter
+// deltas.
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "log/log.hpp"
 #include "search_index/search_index.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "support/temp_folder.hpp"
@@ -56,41 +53,5 @@ class CounterDelta {
 inline void forget_in_memory_index(const fs::path& vault) {
   search_index_slot(search_index_key_of(vault))->store_index(nullptr);
 }
-
-struct LogLine {
-  log::Level level;
-  std::string target;
-  std::string message;
-};
-
-class ScopedLogLines {
- public:
-  ScopedLogLines() {
-    log::install_sink(sink_);
-    log::set_global_level(log::Level::Trace);
-  }
-  ~ScopedLogLines() {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
-  }
-  ScopedLogLines(const ScopedLogLines&) = delete;
-  ScopedLogLines& operator=(const ScopedLogLines&) = delete;
-
-  std::vector<LogLine> lines() {
-    std::lock_guard guard(sink_->mutex);
-    return sink_->lines;
-  }
-
- private:
-  struct Sink : log::Sink {
-    void write(log::Level level, std::string_view target, std::string_view message) override {
-      std::lock_guard guard(mutex);
-      lines.push_back({level, std::string(target), std::string(message)});
-    }
-    std::mutex mutex;
-    std::vector<LogLine> lines;
-  };
-  std::shared_ptr<Sink> sink_ = std::make_shared<Sink>();
-};
 
 }  // namespace brelto::search_index::testing

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "config_sandbox.hpp"
+#include "support/config_sandbox.hpp"
 
 namespace brelto::settings {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ConfigSandbox;
+using test_support::ConfigSandbox;
 
 TEST(SettingsStore, MissingFileLoadsAsTheEmptyRecord) {
   ConfigSandbox config;
@@ -91,9 +91,9 @@ TEST(SettingsStore, SaveWritesTheNormalisedRecordWholeAndAtomically) {
 TEST(SettingsStore, SaveFailures) {
   {
     // The configuration root lies below a regular file.
-    app_config::testing::TempFolder tmp;
-    app_config::testing::write_file(tmp.path() / "file", "x");
-    app_config::ScopedEnvironment scope(app_config::testing::FakeEnvironment{
+    test_support::TempFolder tmp{"brelto-app-config"};
+    test_support::write_text_file(tmp.path() / "file", "x");
+    app_config::ScopedEnvironment scope(test_support::FakeEnvironment{
         {{app_config::kConfigHomeVariable, (tmp.path() / "file" / "xdg").string()}}, tmp.path() / "file" / "home"}
                                             .make());
     auto saved = save_settings_file(Settings{});
@@ -112,7 +112,7 @@ TEST(SettingsStore, SaveFailures) {
 }
 
 TEST(SettingsStore, NoConfigurationRootIsThePolicysError) {
-  app_config::ScopedEnvironment scope(app_config::testing::FakeEnvironment{{}, std::nullopt}.make());
+  app_config::ScopedEnvironment scope(test_support::FakeEnvironment{{}, std::nullopt}.make());
   if (app_config::registered_app_config_root()) GTEST_SKIP() << "a root was registered in this process";
   EXPECT_EQ(load_settings().error(), "Could not determine config directory");
   EXPECT_EQ(save_settings_file(Settings{}).error(), "Could not determine config directory");

@@ -30,30 +30,5 @@ TEST(WorkspaceColors, TrimmedAsciiLowercase) {
   EXPECT_TRUE(is_workspace_color(kDefaultWorkspaceColor));
 }
 
-TEST(WorkspaceColors, ColourOfAPerVaultWindow) {
-  struct Case {
-    std::vector<std::string> args;
-    Text vault;
-    Text color;
-  };
-  const Case cases[] = {
-      {{"brelto", "--brelto-vault-instance", "/v", "--brelto-vault-color", " Purple "}, "/v", "purple"},
-      {{"brelto", "--brelto-vault-color", "pink", "--brelto-vault-instance", "/v"}, "/v", "pink"},
-      {{"brelto", "--brelto-vault-instance", "/v", "--brelto-vault-color", "teal"}, "/v", std::nullopt},
-      {{"brelto", "--brelto-vault-instance", "/v", "--brelto-vault-color", "\xff"}, "/v", std::nullopt},
-      {{"brelto", "--brelto-vault-instance", "/v", "--brelto-vault-color"}, "/v", std::nullopt},
-      {{"brelto", "--brelto-vault-instance", "/v"}, "/v", std::nullopt},
-      {{"brelto", "--brelto-vault-color", "blue"}, std::nullopt, std::nullopt},
-      {{"brelto", "--brelto-vault-instance", ""}, std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto args = vault_lifecycle::vault_instance_args_from(c.args);
-    ASSERT_EQ(args.has_value(), c.vault.has_value()) << c.args.size();
-    if (!args) continue;
-    EXPECT_EQ(args->vault_path, *c.vault);
-    EXPECT_EQ(args->color, c.color) << c.args.back();
-  }
-}
-
 }  // namespace
 }  // namespace brelto::settings

@@ -51,23 +51,5 @@ TEST(MarkdownLaunch, QueueKeyFoldsCaseBeyondAscii) {
   EXPECT_EQ(queue.size(), 2u);
 }
 
-TEST(VaultInstanceArgs, FirstFlagWithAPathDecides) {
-  struct Case {
-    std::vector<std::string> args;
-    std::optional<std::string> vault;
-  } cases[] = {
-      {{"brelto"}, std::nullopt},
-      {{"brelto", "--brelto-vault-instance", "/v"}, "/v"},
-      {{"brelto", "--brelto-vault-instance"}, std::nullopt},
-      {{"brelto", "--brelto-vault-instance", ""}, std::nullopt},
-      {{"brelto", "--brelto-vault-instance", "", "--brelto-vault-instance", "/late"}, std::nullopt},
-      {{"brelto", "--Brelto-Vault-Instance", "/v"}, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto args = vault_lifecycle::vault_instance_args_from(c.args);
-    EXPECT_EQ(args ? std::optional(args->vault_path) : std::nullopt, c.vault);
-  }
-}
-
 }  // namespace
 }  // namespace brelto::shell

@@ -3,19 +3,16 @@
 // tests: XDG_CONFIG_HOME and the home folder point into a fresh temp folder
 // for the life of the object.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../vault/app_config/app_config_test_support.hpp"
 #include "app_config/config_roots.hpp"
+#include "support/fake_environment.hpp"
+#include "support/temp_folder.hpp"
 
-namespace brelto::settings::testing {
+namespace brelto::test_support {
 
 class ConfigSandbox {
  public:
@@ -24,13 +21,8 @@ class ConfigSandbox {
   std::filesystem::path config_dir() const { return tmp_.path() / "xdg" / "com.brelto.app"; }
   std::filesystem::path file(const std::string& name) const { return config_dir() / name; }
 
-  void write(const std::string& name, const std::string& bytes) const {
-    app_config::testing::write_file(file(name), bytes);
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  void write(const std::string& name, const std::string& bytes) const { write_text_file(file(name), bytes); }
+  std::string read(const std::string& name) const { return read_text_file(file(name)); }
   // The folder's entries other than the lock files writers leave beside
   // their files.
   std::vector<std::string> entries() const {
@@ -44,10 +36,10 @@ class ConfigSandbox {
   }
 
  private:
-  app_config::testing::TempFolder tmp_;
-  app_config::ScopedEnvironment scope_{app_config::testing::FakeEnvironment{
+  TempFolder tmp_{"brelto-app-config"};
+  app_config::ScopedEnvironment scope_{FakeEnvironment{
       {{app_config::kConfigHomeVariable, (tmp_.path() / "xdg").string()}}, tmp_.path() / "home"}
                                            .make()};
 };
 
-}  // namespace brelto::settings::testing
+}  // namespace brelto::test_support

@@ -13,10 +13,9 @@
 //
 // Links against brelto_app (platform/process.hpp).
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::test_support {
@@ -50,25 +50,17 @@ class HermeticGitEnvironment {
  public:
   HermeticGitEnvironment() {
     for (auto& [name, value] : hermetic_git_variables()) {
-      const char* old = ::getenv(name.c_str());
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name.c_str(), value.c_str(), 1);
+      variables_.push_back(std::make_unique<ScopedEnvVar>(name, value));
     }
   }
   ~HermeticGitEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        ::unsetenv(it->first.c_str());
-      }
-    }
+    while (!variables_.empty()) variables_.pop_back();  // the last set is the first restored
   }
   HermeticGitEnvironment(const HermeticGitEnvironment&) = delete;
   HermeticGitEnvironment& operator=(const HermeticGitEnvironment&) = delete;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::unique_ptr<ScopedEnvVar>> variables_;
 };
 
 // Runs the real `git` with `args` in `folder` (argument vector, no shell),

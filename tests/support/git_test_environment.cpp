@@ -4,12 +4,12 @@
 // can be seen.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 
-#include "git_test_support.hpp"
 #include "platform/process.hpp"
+#include "support/git_wrapper.hpp"
+#include "support/scoped_env_var.hpp"
 
 namespace brelto::git::testing {
 namespace {
@@ -19,12 +19,16 @@ class GitTestEnvironment : public ::testing::Environment {
   void SetUp() override {
     platform::ignore_sigpipe_process_wide();
     hermetic_ = std::make_unique<test_support::HermeticGitEnvironment>();
-    ::setenv("GIT_AUTHOR_NAME", kPaddedAuthorName, 1);
+    author_ = std::make_unique<test_support::ScopedEnvVar>("GIT_AUTHOR_NAME", kPaddedAuthorName);
   }
-  void TearDown() override { hermetic_.reset(); }
+  void TearDown() override {
+    author_.reset();
+    hermetic_.reset();
+  }
 
  private:
   std::unique_ptr<test_support::HermeticGitEnvironment> hermetic_;
+  std::unique_ptr<test_support::ScopedEnvVar> author_;
 };
 
 [[maybe_unused]] ::testing::Environment* const registered =

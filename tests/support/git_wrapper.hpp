@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the git tests: settings that point `git_path` at a program of
-// the test, wrapper scripts around the real git that log their runs (and
-// keep what check-ignore got on stdin), and a scoped PATH.
+// the test, and wrapper scripts around the real git that log their runs
+// (and keep what check-ignore got on stdin).
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/config_sandbox.hpp"
+#include "support/config_sandbox.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_folder.hpp"
 
@@ -37,13 +37,6 @@ inline fs::path real_git_program() {
   return "/usr/bin/git";
 }
 
-// An executable shell script.
-inline fs::path write_script(const fs::path& file, const std::string& body) {
-  test_support::write_text_file(file, "#!/bin/sh\n" + body);
-  fs::permissions(file, fs::perms::owner_all);
-  return file;
-}
-
 // Settings whose `git_provider` is "custom" with the given `git_path` (as
 // written, so it may hold spaces), in a temporary configuration folder.
 class GitSettings {
@@ -55,7 +48,7 @@ class GitSettings {
   void write_raw(const std::string& text) { config_.write("settings.json", text); }
 
  private:
-  settings::testing::ConfigSandbox config_;
+  test_support::ConfigSandbox config_;
 };
 
 // A git program of the test, set as `git_path`: logs the arguments of every
@@ -77,7 +70,7 @@ class GitWrapper {
       body += "  exec '" + real_git_program().string() + "' \"$@\" < \"$input\"\n";
     }
     body += ";;\nesac\nexec '" + real_git_program().string() + "' \"$@\"\n";
-    program_ = write_script(folder_ / "git-wrapper", body);
+    program_ = test_support::write_script(folder_ / "git-wrapper", body);
     settings_.use_program(program_.string());
   }
 
@@ -105,38 +98,6 @@ class GitWrapper {
   test_support::TempFolder folder_{"brelto-git-wrapper"};
   GitSettings settings_;
   fs::path program_;
-};
-
-// An environment variable set (or, with nothing, removed) for the life of
-// the object.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = ::getenv(name_.c_str())) old_ = old;
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-class ScopedPath : public ScopedVariable {
- public:
-  explicit ScopedPath(const std::optional<std::string>& value) : ScopedVariable("PATH", value) {}
 };
 
 }  // namespace brelto::git::testing

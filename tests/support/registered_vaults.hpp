@@ -10,21 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "../../settings/config_sandbox.hpp"
 #include "log/log.hpp"
+#include "support/config_sandbox.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
-namespace brelto::commands::testing {
-
-using LogLine = test_support::LogRecord;
+namespace brelto::test_support {
 
 // `active` (the active vault), `other` (registered), `outside` (a folder in
 // no vault) under one temp folder; nothing is registered until a test says.
-class BoundaryTest : public ::testing::Test {
+class RegisteredVaults : public ::testing::Test {
  protected:
-  BoundaryTest() {
+  RegisteredVaults() {
     std::filesystem::create_directories(active_);
     std::filesystem::create_directories(other_);
     std::filesystem::create_directories(outside_);
@@ -41,14 +39,14 @@ class BoundaryTest : public ::testing::Test {
   // The usual setup: both vaults registered, `active` active.
   void register_both() { register_vaults({active_.string(), other_.string()}, active_.string()); }
 
-  std::vector<LogLine> log_lines() { return log_.take(); }
+  std::vector<LogRecord> log_lines() { return log_.take(); }
 
-  settings::testing::ConfigSandbox config_;
-  test_support::TempFolder tmp_{"brelto-boundary"};
+  ConfigSandbox config_;
+  TempFolder tmp_{"brelto-boundary"};
   std::filesystem::path active_ = tmp_ / "active";
   std::filesystem::path other_ = tmp_ / "other";
   std::filesystem::path outside_ = tmp_ / "outside";
-  test_support::ScopedLogCapture log_;
+  ScopedLogCapture log_;
 };
 
-}  // namespace brelto::commands::testing
+}  // namespace brelto::test_support

@@ -15,11 +15,12 @@
 
 namespace brelto::test_support {
 
-inline Result<std::string> run_command(const dispatch::CommandRegistry& registry, std::string_view name,
+// In `app`, for the bodies that need its managed state, asset scope or
+// known folders.
+inline Result<std::string> run_command(BareApp& app, const dispatch::CommandRegistry& registry, std::string_view name,
                                        json::Value args) {
   const auto* preparer = registry.find(name);
   if (preparer == nullptr) return fail("no body for " + std::string(name));
-  BareApp app;
   platform::CommandCall call;
   call.name = std::string(name);
   call.payload = std::make_shared<const json::Value>(std::move(args));
@@ -27,6 +28,13 @@ inline Result<std::string> run_command(const dispatch::CommandRegistry& registry
   auto prepared = (*preparer)(dispatch::CallContext{app, name, "main"}, call);
   if (!prepared) return fail(std::move(prepared).error());
   return (*prepared)();
+}
+
+// In an application handle with nothing in it.
+inline Result<std::string> run_command(const dispatch::CommandRegistry& registry, std::string_view name,
+                                       json::Value args) {
+  BareApp app;
+  return run_command(app, registry, name, std::move(args));
 }
 
 }  // namespace brelto::test_support

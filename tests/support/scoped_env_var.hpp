@@ -11,12 +11,12 @@ namespace brelto::test_support {
 
 class ScopedEnvVar {
  public:
-  ScopedEnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = ::getenv(name)) previous_ = old;
+  ScopedEnvVar(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = ::getenv(name_.c_str())) previous_ = old;
     if (value) {
-      ::setenv(name, value->c_str(), 1);
+      ::setenv(name_.c_str(), value->c_str(), 1);
     } else {
-      ::unsetenv(name);
+      ::unsetenv(name_.c_str());
     }
   }
   ~ScopedEnvVar() {

@@ -1,6 +1,7 @@
 #pragma once
 // A real temporary folder for a test, removed with everything in it (write
-// access taken away by the test is given back first).
+// access taken away by the test is given back first), and reading, writing
+// and scripts in it.
 
 #include <stdlib.h>
 
@@ -48,6 +49,15 @@ inline std::string read_text_file(const std::filesystem::path& file) {
 inline void write_text_file(const std::filesystem::path& file, std::string_view text) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
+}
+
+// A shell script holding `body` after "#!/bin/sh", executable by its owner
+// unless `perms` says otherwise.
+inline std::filesystem::path write_script(const std::filesystem::path& file, std::string_view body,
+                                          std::filesystem::perms perms = std::filesystem::perms::owner_all) {
+  write_text_file(file, "#!/bin/sh\n" + std::string(body));
+  std::filesystem::permissions(file, perms);
+  return file;
 }
 
 }  // namespace brelto::test_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary_fixture.hpp"
+#include "support/registered_vaults.hpp"
 #include "vault_boundary/default_vault_path.hpp"
 #include "vault_boundary/path_rules.hpp"
 
@@ -18,7 +18,7 @@ namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BoundaryTest;
+using BoundaryTest = test_support::RegisteredVaults;
 
 std::vector<std::string> roots_of(const std::vector<vault_boundary::VaultRoot>& vaults) {
   std::vector<std::string> roots;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_config/environment.hpp"
-#include "boundary_fixture.hpp"
+#include "support/registered_vaults.hpp"
 #include "vault_boundary/active_vault.hpp"
 #include "vault_boundary/path_rules.hpp"
 
@@ -20,8 +20,8 @@ namespace brelto::commands {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BoundaryTest;
-using testing::LogLine;
+using BoundaryTest = test_support::RegisteredVaults;
+using test_support::LogRecord;
 
 constexpr const char* kOutside = "Path must stay inside the active vault";
 
@@ -46,7 +46,7 @@ class PathCheckTest : public BoundaryTest {
   vault_boundary::VaultRoot vault_;
 };
 
-LogLine warn(std::string message) { return {log::Level::Warn, "vault", std::move(message)}; }
+LogRecord warn(std::string message) { return {log::Level::Warn, "vault", std::move(message)}; }
 
 TEST_F(PathCheckTest, AcceptedPathsComeBackSpelledOnTheRoot) {
   struct Case {
@@ -111,7 +111,7 @@ TEST_F(PathCheckTest, RefusedPathsAreLoggedWithTheTextAsSent) {
     auto checked = vault_boundary::resolve_path_in_active_vault(vault_, c.path, c.writable);
     ASSERT_FALSE(checked) << c.path << " writable=" << c.writable;
     EXPECT_EQ(checked.error(), c.error) << c.path << " writable=" << c.writable;
-    EXPECT_EQ(log_lines(), std::vector<LogLine>{warn(c.line)}) << c.path << " writable=" << c.writable;
+    EXPECT_EQ(log_lines(), std::vector<LogRecord>{warn(c.line)}) << c.path << " writable=" << c.writable;
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(PathCheckTest, ResolvePathsStopsAtTheFirstRefusal) {
   auto refused = resolve_paths_in_active_vault(vault_, {"sub/a.md", "link.md", "missing.md"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), kOutside);
-  EXPECT_EQ(log_lines(), std::vector<LogLine>{warn("path rejected (outside root): link.md")});
+  EXPECT_EQ(log_lines(), std::vector<LogRecord>{warn("path rejected (outside root): link.md")});
   // Existing paths only.
   EXPECT_EQ(resolve_paths_in_active_vault(vault_, {"new.md"}).error(), "File does not exist");
 }

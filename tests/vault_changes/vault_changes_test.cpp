@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cache_test_support.hpp"
 #include "search_index/search_index.hpp"
 #include "support/vault_marks.hpp"
 #include "vault/cache/cache_root.hpp"
+#include "vault/cache/cache_test_support.hpp"
 #include "vault/cache/cached_scan.hpp"
 #include "vault_changes/vault_changes.hpp"
 

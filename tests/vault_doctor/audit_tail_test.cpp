@@ -11,9 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/doctor/doctor_commands.hpp"
-#include "dispatch/command_registry.hpp"
-#include "doctor_app_stub.hpp"
 #include "json/record.hpp"
 #include "repair_test_support.hpp"
 #include "support/temp_folder.hpp"
@@ -24,7 +21,7 @@ namespace brelto::vault_doctor {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CapturedLog;
+using test_support::ScopedLogCapture;
 using test_support::TempFolder;
 using test_support::write_text_file;
 
@@ -115,7 +112,7 @@ TEST(AuditTail, TheLimitIsFiftyByDefaultAndAtMostFiveHundred) {
 }
 
 TEST(AuditTail, BlankLinesAreSkippedSilentlyAndBadLinesWithAWarning) {
-  CapturedLog log;
+  ScopedLogCapture log;
   AuditFolder audit;
   audit.day("2025-03-04.jsonl", line("first") + "\r\n" + "\n" + "   \t\n" + "{}\n" + "not json\n" +
                                     line("second") + "\r\n");
@@ -181,21 +178,6 @@ TEST(AuditTail, ALimitOfZeroStillReadsTheNewestDayFile) {
   auto tail = read_audit_tail(audit.root, 0);
   ASSERT_FALSE(tail);
   EXPECT_TRUE(tail.error().starts_with("Failed to read ")) << tail.error();
-}
-
-TEST(AuditTailCommand, TakesOnlyANonNegativeIntegerLimit) {
-  dispatch::CommandRegistry registry;
-  commands::register_doctor_commands(registry);
-  for (const char* args : {R"({"limit":-1})", R"({"limit":"5"})", R"({"limit":1.5})"}) {
-    auto reply = test::run_command(registry, "doctor_audit_tail", nlohmann::ordered_json::parse(args));
-    ASSERT_FALSE(reply) << args;
-    EXPECT_TRUE(reply.error().starts_with("invalid args `limit` for command `doctor_audit_tail`")) << reply.error();
-  }
-  for (const char* args : {R"({})", R"({"limit":null})", R"({"limit":0})"}) {
-    auto reply = test::run_command(registry, "doctor_audit_tail", nlohmann::ordered_json::parse(args));
-    ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(*reply, "[]");  // no audit under this process's doctor root, if it has one
-  }
 }
 
 }  // namespace

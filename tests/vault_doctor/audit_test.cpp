@@ -1,6 +1,6 @@
-// The write audit on real temp vaults: which saves leave a line, the allow
-// and refuse lines with the refused copy, the self-write record after a
-// successful save only, and failures of the audit that never touch the save.
+// The write audit on real temp vaults: which accepted writes leave a line,
+// the refused copies and their names, and the refusal marker. The editor's
+// guarded save, which calls it, is tested with the note save.
 
 #include "vault_doctor/audit.hpp"
 
@@ -17,27 +17,19 @@
 #include "support/temp_folder.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
-#include "vault_doctor/fingerprint.hpp"
 #include "vault_doctor/paths.hpp"
-#include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::vault_doctor {
 namespace {
 
 namespace fs = std::filesystem;
 using test::backslashes;
-using test::CapturedLog;
+using test_support::ScopedLogCapture;
 using test::DoctorSandbox;
 using test_support::read_text_file;
 using test_support::write_text_file;
 
 constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
-
-// A self-write registry whose clock stands still, so a record never
-// expires during the test.
-struct FrozenSelfWrites {
-  vault_watcher::SelfWriteRegistry registry{[] { return std::chrono::steady_clock::time_point{}; }};
-};
 
 std::vector<fs::path> files_in(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -69,135 +61,6 @@ std::string filler(std::size_t length) {
   text.reserve(length);
   for (std::size_t i = 0; i < length; ++i) text += (i % 2 == 0) ? 'a' : 'b';
   return text;
-}
-
-// A text the tripwire refuses over a small note: a runaway escape the old
-// text did not have.
-std::string refused_text() { return "# Plan\n\n" + backslashes(600) + "*bold*\n"; }
-
-TEST(WriteNoteGuarded, AnOrdinarySaveLeavesNoTraceButIsTheAppsOwnWrite) {
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  const auto note = sandbox.note("a.md", "# A\n\nold\n");
-  ASSERT_TRUE(write_note_guarded(sandbox.doctor_root, note, "# A\n\nnew\n", self_writes.registry));
-  EXPECT_NE(read_text_file(note).find("new"), std::string::npos);
-  EXPECT_FALSE(fs::exists(sandbox.doctor_root));
-  EXPECT_TRUE(self_writes.registry.contains(note));
-}
-
-TEST(WriteNoteGuarded, ARefusedSaveIsKeptAuditedAndReturnedUnchanged) {
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  CapturedLog log;
-  const std::string old_text = "# Plan\n\nshort\n";
-  const auto note = sandbox.note("Plan + Ideas.md", old_text);
-
-  auto saved = write_note_guarded(sandbox.doctor_root, note, refused_text(), self_writes.registry);
-
-  ASSERT_FALSE(saved);
-  EXPECT_TRUE(saved.error().starts_with("brelto_tripwire: escape-explosion ")) << saved.error();
-  EXPECT_EQ(read_text_file(note), old_text);
-  EXPECT_FALSE(self_writes.registry.contains(note));
-
-  const auto copies = files_in(refused_dir(sandbox.doctor_root));
-  ASSERT_EQ(copies.size(), 1u);
-  const std::string name = copies[0].filename().string();
-  EXPECT_EQ(name.size(), 19 + std::string("-Plan___Ideas.refused.md").size()) << name;
-  EXPECT_TRUE(name.ends_with("Z-Plan___Ideas.refused.md")) << name;
-  EXPECT_EQ(read_text_file(copies[0]), refused_text());
-
-  const auto lines = audit_lines(sandbox.doctor_root);
-  ASSERT_EQ(lines.size(), 1u);
-  const AuditEntry& entry = lines[0];
-  EXPECT_EQ(entry.origin, "editor");
-  EXPECT_EQ(entry.path, note.string());
-  EXPECT_EQ(entry.verdict, "refuse");
-  EXPECT_EQ(entry.bytes_before, old_text.size());
-  EXPECT_EQ(entry.bytes_after, refused_text().size());
-  EXPECT_EQ(entry.fingerprint_before, content_fingerprint_text(old_text));
-  EXPECT_EQ(entry.fingerprint_after, std::nullopt);
-  EXPECT_EQ(entry.runaway_escape_run, 600u);
-  EXPECT_EQ(entry.longest_run, 600u);
-  EXPECT_EQ(entry.detail, saved.error());
-  EXPECT_EQ(log.messages(kAuditTarget),
-            std::vector<std::string>{"[doctor] refused write copy kept at " + copies[0].string()});
-}
-
-TEST(WriteNoteGuarded, TheLineOnDiskIsCompactWithNullFingerprintsAndNoDetailForAnAllow) {
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  const auto note = sandbox.vault / "big.md";
-  const std::string text = filler(70000);  // a first save that is large, no old file
-  ASSERT_TRUE(write_note_guarded(sandbox.doctor_root, note, text, self_writes.registry));
-  const auto days = files_in(audit_dir(sandbox.doctor_root));
-  ASSERT_EQ(days.size(), 1u);
-  const std::string line = read_text_file(days[0]);
-  const auto entry = audit_lines(sandbox.doctor_root).at(0);
-  EXPECT_EQ(line, R"({"at":")" + entry.at + R"(","origin":"editor","path":")" + note.string() +
-                      R"(","verdict":"allow","bytes_before":0,"bytes_after":70000,"fingerprint_before":null,)"
-                      R"("fingerprint_after":")" + content_fingerprint_text(text) +
-                      R"(","longest_run":1,"runaway_escape_run":0})" "\n");
-  EXPECT_TRUE(entry.at.ends_with("+00:00")) << entry.at;
-  EXPECT_EQ(days[0].filename().string(), entry.at.substr(0, 10) + ".jsonl");
-  EXPECT_TRUE(self_writes.registry.contains(note));
-}
-
-TEST(WriteNoteGuarded, AnUnchangedSaveOfARunawayNoteIsStillAudited) {
-  // The note on disk already has the runaway escape, so the tripwire lets
-  // the save through; the library writes nothing for an unchanged text.
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  const std::string text = test::runaway_note(600);
-  const auto note = sandbox.note("runaway.md", text);
-  ASSERT_TRUE(write_note_guarded(sandbox.doctor_root, note, text, self_writes.registry));
-  EXPECT_EQ(read_text_file(note), text);
-  const auto lines = audit_lines(sandbox.doctor_root);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].verdict, "allow");
-  EXPECT_EQ(lines[0].runaway_escape_run, 600u);
-  EXPECT_EQ(lines[0].fingerprint_before, content_fingerprint_text(text));
-  EXPECT_EQ(lines[0].fingerprint_after, content_fingerprint_text(text));
-  EXPECT_EQ(lines[0].detail, std::nullopt);
-}
-
-TEST(WriteNoteGuarded, FailuresOtherThanTheTripwireAreNotAudited) {
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  write_text_file(sandbox.vault / "not-a-folder", "a file");
-  const auto note = sandbox.vault / "not-a-folder" / "a.md";
-  auto saved = write_note_guarded(sandbox.doctor_root, note, filler(70000), self_writes.registry);
-  ASSERT_FALSE(saved);
-  EXPECT_FALSE(is_tripwire_refusal(saved.error())) << saved.error();
-  EXPECT_FALSE(fs::exists(sandbox.doctor_root));
-  EXPECT_FALSE(self_writes.registry.contains(note));
-}
-
-TEST(WriteNoteGuarded, WithoutADoctorRootNothingIsAuditedAndTheResultStands) {
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  const auto note = sandbox.note("a.md", "# A\n");
-  auto refused = write_note_guarded(std::nullopt, note, refused_text(), self_writes.registry);
-  ASSERT_FALSE(refused);
-  EXPECT_TRUE(is_tripwire_refusal(refused.error()));
-  ASSERT_TRUE(write_note_guarded(std::nullopt, note, filler(70000), self_writes.registry));
-  EXPECT_TRUE(self_writes.registry.contains(note));
-  EXPECT_FALSE(fs::exists(sandbox.doctor_root));
-}
-
-TEST(WriteNoteGuarded, AFileWhereTheAuditFolderBelongsCostsOneWarningAndNotTheSave) {
-  DoctorSandbox sandbox;
-  FrozenSelfWrites self_writes;
-  CapturedLog log;
-  write_text_file(audit_dir(sandbox.doctor_root), "in the way");
-  const auto note = sandbox.vault / "big.md";
-  ASSERT_TRUE(write_note_guarded(sandbox.doctor_root, note, filler(70000), self_writes.registry));
-  EXPECT_NE(read_text_file(note).find(filler(70000)), std::string::npos);
-  const auto warnings = log.messages(kAuditTarget);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("[doctor] cannot create the audit dir " + audit_dir(sandbox.doctor_root).string() +
-                                      ": "))
-      << warnings[0];
-  EXPECT_TRUE(self_writes.registry.contains(note));
 }
 
 TEST(AuditAllowedWrite, AuditsOnlyPathologicalTextOrGrowthAboveTheLimit) {
@@ -256,7 +119,7 @@ TEST(KeepRefusedPayload, CopiesOfOneStemInOneMillisecondNeverReplaceEachOther) {
 
 TEST(KeepRefusedPayload, AFileWhereTheFolderBelongsIsLoggedAndNothingIsKept) {
   DoctorSandbox sandbox;
-  CapturedLog log;
+  ScopedLogCapture log;
   write_text_file(refused_dir(sandbox.doctor_root), "in the way");
   EXPECT_EQ(keep_refused_payload(sandbox.doctor_root, sandbox.vault / "a.md", "x"), std::nullopt);
   const auto warnings = log.messages(kAuditTarget);

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "doctor_app_stub.hpp"
 #include "note_file/note_write.hpp"
 #include "repair_test_support.hpp"
+#include "support/bare_app.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_doctor/durable.hpp"
 #include "vault_doctor/fingerprint.hpp"
@@ -73,13 +73,13 @@ TEST(TimeForms, DayFileAndCopyStampAreUtcAndTruncateMilliseconds) {
 }
 
 TEST(DoctorRoot, SetupRecordsTheAppDataFolderOnce) {
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   const auto before = doctor_data_root();
-  init_doctor_root(test::StubApp(platform::KnownFolders{.app_data = fs::path("/data/first")}));
-  init_doctor_root(test::StubApp(platform::KnownFolders{.app_data = fs::path("/data/second")}));
+  init_doctor_root(test_support::BareApp(platform::KnownFolders{.app_data = fs::path("/data/first")}));
+  init_doctor_root(test_support::BareApp(platform::KnownFolders{.app_data = fs::path("/data/second")}));
   EXPECT_EQ(doctor_data_root(), before.value_or("/data/first"));
 
-  init_doctor_root(test::StubApp());
+  init_doctor_root(test_support::BareApp());
   EXPECT_EQ(doctor_data_root(), before.value_or("/data/first"));
   EXPECT_EQ(log.messages("brelto_lib::vault_doctor::runtime"),
             std::vector<std::string>{"[doctor] no app data dir: unknown path"});

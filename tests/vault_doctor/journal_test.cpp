@@ -136,7 +136,7 @@ TEST(RepairJournal, FolderThatCannotBeCreatedOrListedFails) {
 
 TEST(RepairJournal, NamesWithoutTheExactExtensionAreSkippedSilently) {
   test_support::TempFolder root;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   const auto folder = *journal_dir(root.path());
   const std::string planned_text = encode_journal_entry(sample_entry());
   for (const char* name : {"notes.txt", "0f8e2a4c-1b3d-4e5f-8a6b-7c8d9e0f1a2b.json.tmp", "entry.JSON", ".json"}) {
@@ -145,12 +145,12 @@ TEST(RepairJournal, NamesWithoutTheExactExtensionAreSkippedSilently) {
   const auto planned = read_repair_journal(folder);
   ASSERT_TRUE(planned.has_value());
   EXPECT_TRUE(planned->empty());
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.records().empty());
 }
 
 TEST(RepairJournal, UnreadableFilesAreLoggedAndSkipped) {
   test_support::TempFolder root;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   const auto folder = *journal_dir(root.path());
   Entry good = sample_entry();
   ASSERT_TRUE(write_journal_entry(folder, good).has_value());

@@ -73,7 +73,7 @@ TEST(RepairNote, ReportsOfTextThatIsNotUtf8CarryNoMeasurements) {
 
 TEST(RepairNote, RepairGoesThroughQuarantineAndACommittedEntry) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   const std::string original = runaway_note(600) + "and " + backslashes(700) + "_here_\n";
   const auto note = sandbox.note("Plan.md", original);
 

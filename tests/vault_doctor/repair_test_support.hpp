@@ -1,7 +1,6 @@
 #pragma once
-// Shared by the repair, journal, quarantine and sweep tests: a log sink
-// that keeps what the doctor logs, note texts with runaway escapes, and a
-// temp vault with a doctor root beside it.
+// Shared by the repair, journal, quarantine and sweep tests: note texts
+// with runaway escapes, and a temp vault with a doctor root beside it.
 
 #include <chrono>
 #include <filesystem>
@@ -10,19 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "log/log.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::vault_doctor::test {
-
-using LogLine = test_support::LogRecord;
-
-// Installs a recording sink at trace level for the life of the object.
-class CapturedLog : public test_support::ScopedLogCapture {
- public:
-  std::vector<LogLine> lines() const { return records(); }
-};
 
 inline std::string backslashes(std::size_t count) { return std::string(count, '\\'); }
 

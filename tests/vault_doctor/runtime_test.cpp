@@ -47,7 +47,7 @@ struct RecordingHost {
 
 TEST(DoctorSweep, RepairsAndReportsThroughOneCompactEvent) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   RecordingHost recording(sandbox);
   const auto note = sandbox.note("Plan.md", runaway_note());
   sandbox.note("rule.md", std::string(5000, '=') + "\n");
@@ -73,7 +73,7 @@ TEST(DoctorSweep, RepairsAndReportsThroughOneCompactEvent) {
 
 TEST(DoctorSweep, HealthyVaultSendsNothingEvenWhenTheBudgetIsReached) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   RecordingHost recording(sandbox);
   for (const char* name : {"a.md", "b.md", "c.md"}) sandbox.note(name, "# Fine\n");
   recording.host.budget.max_notes = 2;
@@ -84,7 +84,7 @@ TEST(DoctorSweep, HealthyVaultSendsNothingEvenWhenTheBudgetIsReached) {
 
 TEST(DoctorSweep, SummaryTellsWhenTheBudgetStoppedTheScan) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   RecordingHost recording(sandbox);
   for (const char* name : {"a.md", "b.md", "c.md"}) sandbox.note(name, std::string(5000, '=') + "\n");
   recording.host.budget.max_notes = 2;
@@ -97,7 +97,7 @@ TEST(DoctorSweep, SummaryTellsWhenTheBudgetStoppedTheScan) {
 
 TEST(DoctorSweep, InterruptedRepairIsRestoredBeforeTheScan) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   RecordingHost recording(sandbox);
   const auto note = sandbox.note("Plan.md", runaway_note());
   const auto repaired = repair_note(sandbox.doctor_root, sandbox.vault, note);
@@ -119,7 +119,7 @@ TEST(DoctorSweep, InterruptedRepairIsRestoredBeforeTheScan) {
 
 TEST(DoctorSweep, ProblemsOfTheHostAreLogged) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   RecordingHost recording(sandbox);
   sandbox.note("rule.md", std::string(5000, '=') + "\n");
 
@@ -129,7 +129,7 @@ TEST(DoctorSweep, ProblemsOfTheHostAreLogged) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "[doctor] could not emit the report: window gone");
 
-  test::CapturedLog second_log;
+  test_support::ScopedLogCapture second_log;
   recording.host.app_data_dir = []() -> Result<fs::path> { return fail("unknown path"); };
   run_doctor_sweep(recording.host, sandbox.vault);
   EXPECT_EQ(second_log.messages(kRuntimeTarget),
@@ -138,7 +138,7 @@ TEST(DoctorSweep, ProblemsOfTheHostAreLogged) {
 
 TEST(DoctorSweep, JournalProblemsDoNotStopTheScan) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   RecordingHost recording(sandbox);
   test_support::write_text_file(sandbox.doctor_root / "brelto-doctor", "not a folder");
   sandbox.note("rule.md", std::string(5000, '=') + "\n");

@@ -54,7 +54,7 @@ std::string stage_in(const fs::path& journal_file) {
 
 TEST(RepairRecovery, InterruptedRepairIsRestoredExactlyOnce) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   const auto repair = interrupt_repair(sandbox, "Plan.md", true);
 
   const auto first = recover_interrupted_repairs(sandbox.doctor_root);
@@ -104,7 +104,7 @@ TEST(RepairRecovery, EntriesWhoseNoteOrCopyCannotBeTrustedLeaveTheNoteAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::DoctorSandbox sandbox;
-    test::CapturedLog log;
+    test_support::ScopedLogCapture log;
     const auto repair = interrupt_repair(sandbox, "Plan.md", true);
     c.disturb(repair);
     const auto restored = recover_interrupted_repairs(sandbox.doctor_root);

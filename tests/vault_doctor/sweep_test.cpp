@@ -110,7 +110,7 @@ TEST(DoctorScan, RepairedNotesNameTheirJournalEntryAndCopy) {
 
 TEST(DoctorScan, NotesThatCannotBeInspectedAreReportedWithTheError) {
   test::DoctorSandbox sandbox;
-  test::CapturedLog log;
+  test_support::ScopedLogCapture log;
   const auto inside = sandbox.vault / "data";
   const auto note = sandbox.note("a.md", "# A\n");
   const auto report = scan_notes_for_repair(inside, sandbox.vault, no_pause());

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "config_sandbox.hpp"
 #include "json/record.hpp"
+#include "support/config_sandbox.hpp"
 
 namespace brelto::vault_lifecycle {
 namespace {
 
-using settings::testing::ConfigSandbox;
+using test_support::ConfigSandbox;
 
 constexpr const char* kFile = "vaults.json";
 

@@ -14,9 +14,9 @@
 #include "vault/entries/file_prefix.hpp"
 #include "vault/entries/note_snippet.hpp"
 #include "vault/entries/outgoing_links.hpp"
-#include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 #include "vault/parsing/note_titles.hpp"
 #include "vault/parsing/word_count.hpp"
 
@@ -34,28 +34,27 @@ std::string read_error(const std::filesystem::path& path, std::string_view cause
   return "Failed to read " + paths::path_text(path) + ": " + std::string(cause);
 }
 
-// The entry of a note from its text (the whole note, or the light builder's
-// prefix). The light entry leaves the costly fields empty.
-Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_view text, Depth depth) {
+// The entry of a note from its parts (of the whole note, or of the light
+// builder's prefix). The light entry leaves the costly fields empty.
+Result<VaultEntry> build_entry(const std::filesystem::path& path, const NoteParts& note, Depth depth) {
   VaultEntry entry;
   entry.path = paths::path_text(path);
   entry.filename = paths::path_file_name(path).value_or(std::string{});
 
-  const NoteFrontmatter frontmatter = read_note_frontmatter(text);
-  const NoteDates dates = note_dates(frontmatter.data, text);
-  NoteMetadata metadata = parse_note_metadata(frontmatter.data, text);
+  const NoteDates dates = note_dates(note);
+  NoteMetadata metadata = parse_note_metadata(note);
 
   // The heading found here is the title derive_note_title would give.
-  if (auto heading = first_h1_heading(text)) {
+  if (auto heading = first_h1_heading(note)) {
     entry.title = std::move(*heading);
     entry.has_h1 = true;
   } else {
-    entry.title = derive_note_title(metadata.title, text, entry.filename);
+    entry.title = title_without_heading(metadata.title, entry.filename);
   }
   if (depth == Depth::full) {
-    entry.snippet = note_snippet(text);
-    entry.word_count = count_note_words(text);
-    entry.outgoing_links = outgoing_links(frontmatter.content);
+    entry.snippet = note_snippet(note);
+    entry.word_count = count_note_words(note);
+    entry.outgoing_links = outgoing_links(note_content(note));
   }
 
   auto times = note_file::file_times(path);
@@ -75,14 +74,11 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, std::string_vi
 // Whether a prefix of exactly the read limit ends before the note shows
 // what the light entry needs: inside the frontmatter, or before the first
 // non-empty body line.
-bool prefix_falls_short(std::string_view prefix) {
-  const frontmatter::FrontmatterSplit split = frontmatter::split_frontmatter(prefix);
-  if (const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split)) {
-    return text::trim_white_space(found->body).empty();
-  }
+bool prefix_falls_short(const NoteParts& prefix) {
   // Opened, not closed within the prefix.
-  if (std::holds_alternative<frontmatter::frontmatter_split::Unclosed>(split)) return true;
-  return text::trim_white_space(prefix).empty();
+  if (std::holds_alternative<frontmatter::frontmatter_split::Unclosed>(prefix.split)) return true;
+  // The body after a closed block, or the whole prefix.
+  return text::trim_white_space(prefix.body).empty();
 }
 
 }  // namespace
@@ -91,7 +87,7 @@ Result<VaultEntry> parse_markdown_entry(const std::filesystem::path& path) {
   if (auto special = refuse_special_file(path); !special) return fail(read_error(path, special.error()));
   auto text = note_file::read_utf8_file(path);
   if (!text) return fail(text.error());
-  return build_entry(path, *text, Depth::full);
+  return build_entry(path, read_note_parts(*text), Depth::full);
 }
 
 Result<VaultEntry> read_markdown_entry(const std::filesystem::path& path) {
@@ -99,8 +95,9 @@ Result<VaultEntry> read_markdown_entry(const std::filesystem::path& path) {
   if (!bytes) return fail(read_error(path, bytes.error()));
   const bool whole = bytes->size() < light_entry_read_limit;
   std::string prefix = is_valid_utf8(*bytes) ? std::move(*bytes) : text::utf8_lossy(*bytes);
-  if (!whole && prefix_falls_short(prefix)) return parse_markdown_entry(path);
-  return build_entry(path, prefix, Depth::light);
+  const NoteParts note = read_note_parts(prefix);
+  if (!whole && prefix_falls_short(note)) return parse_markdown_entry(path);
+  return build_entry(path, note, Depth::light);
 }
 
 }  // namespace brelto::vault

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "frontmatter/split.hpp"
 #include "text/unicode.hpp"
 #include "vault/parsing/inline_markdown.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -98,9 +98,10 @@ std::size_t boundary_before(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::string note_snippet(std::string_view text) {
-  const std::string_view body = frontmatter::note_body(text).value_or(text);
-  const std::string_view source = snippet_source(body);
+std::string note_snippet(std::string_view text) { return note_snippet(read_note_parts(text)); }
+
+std::string note_snippet(const NoteParts& note) {
+  const std::string_view source = snippet_source(note.body);
   std::string snippet = text_lines(source);
   if (snippet.empty()) snippet = heading_lines(source);
   if (snippet.size() > snippet_max_bytes) {

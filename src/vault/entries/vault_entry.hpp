@@ -20,12 +20,9 @@
 
 #include "base/result.hpp"
 #include "json/record.hpp"
+#include "vault/parsing/property_value.hpp"
 
 namespace brelto::vault {
-
-// A frontmatter property value: any JSON value, its objects keeping their
-// keys in ascending byte order (nlohmann::json sorts object keys itself).
-using PropertyValue = nlohmann::json;
 
 // The `fileKind` of an entry whose key is missing.
 constexpr std::string_view default_file_kind() { return "markdown"; }
@@ -52,7 +49,7 @@ struct VaultEntry {
   std::uint32_t word_count = 0;
   std::vector<std::string> outgoing_links;
   // The other frontmatter keys of the user, with their values.
-  std::map<std::string, PropertyValue> properties;
+  PropertyMap properties;
   bool has_h1 = false;
   std::string file_kind{default_file_kind()};
 
@@ -71,21 +68,34 @@ Result<std::vector<VaultEntry>> parse_vault_entries_json(std::string_view text);
 
 }  // namespace brelto::vault
 
-// Property values are read as any JSON value and written as they are, with
-// object keys in their (sorted) order.
+// Property values are read as any JSON value, then the keys of the objects
+// inside them put in ascending byte order, as every property value keeps
+// them; they are written as they are.
 template <>
-struct brelto::json::Codec<nlohmann::json> {
+struct brelto::json::Codec<brelto::vault::PropertyMap> {
+  using Map = std::map<std::string, Value>;
+
   template <class Src>
-  static bool read(Src& src, nlohmann::json& out) {
-    Value buffered;
-    if (!src.read_value(buffered)) return false;
-    out = nlohmann::json(buffered);
+  static bool read(Src& src, brelto::vault::PropertyMap& out) {
+    if (!Codec<Map>::read(src, out)) return false;
+    for (auto& entry : out) brelto::vault::sort_object_keys(entry.second);
     return true;
   }
 
   template <class Out>
-  static void write(Out& out, const nlohmann::json& value) {
-    using Type = nlohmann::json::value_t;
+  static void write(Out& out, const brelto::vault::PropertyMap& map) {
+    out.begin_object();
+    for (const auto& [key, value] : map) {
+      out.key(key);
+      write_value(out, value);
+    }
+    out.end_object();
+  }
+
+ private:
+  template <class Out>
+  static void write_value(Out& out, const Value& value) {
+    using Type = Value::value_t;
     switch (value.type()) {
       case Type::boolean:
         out.write_bool(value.get<bool>());
@@ -104,14 +114,14 @@ struct brelto::json::Codec<nlohmann::json> {
         return;
       case Type::array:
         out.begin_array();
-        for (const auto& item : value) write(out, item);
+        for (const auto& item : value) write_value(out, item);
         out.end_array();
         return;
       case Type::object:
         out.begin_object();
         for (const auto& [key, item] : value.items()) {
           out.key(key);
-          write(out, item);
+          write_value(out, item);
         }
         out.end_object();
         return;

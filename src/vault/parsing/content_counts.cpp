@@ -1,5 +1,7 @@
 #include "vault/parsing/content_counts.hpp"
 
+#include "frontmatter/split.hpp"
+
 namespace brelto::vault {
 namespace {
 
@@ -86,26 +88,6 @@ bool is_thematic_break(std::string_view line) {
   return marks >= 3;
 }
 
-// Where block counting starts: after a closed frontmatter block, else at 0.
-std::size_t body_start(std::string_view text) {
-  std::size_t at = 0;
-  if (text.starts_with("---\r\n")) {
-    at = 5;
-  } else if (text.starts_with("---\n")) {
-    at = 4;
-  } else {
-    return 0;
-  }
-  while (at != kEnd) {
-    std::size_t next = 0;
-    const std::string_view line = line_at(text, at, next);
-    const std::string_view rest = line.substr(indentation(line));
-    if (rest.starts_with("---") && only_spaces_and_tabs(rest.substr(3))) return next == kEnd ? text.size() : next;
-    at = next;
-  }
-  return 0;
-}
-
 std::uint64_t utf16_length(std::string_view text) {
   std::uint64_t units = 0;
   for (const char c : text) {
@@ -189,7 +171,9 @@ std::size_t count_text_blocks(std::string_view text) {
   bool open = false;
   bool in_fence = false;
   Fence fence;
-  for (std::size_t at = body_start(text); at != kEnd && at < text.size();) {
+  // After the frontmatter block, by the block count's own fence rule.
+  const std::size_t body = frontmatter::body_offset_after_ascii_fences(text);
+  for (std::size_t at = body; at != kEnd && at < text.size();) {
     std::size_t next = 0;
     const std::string_view line = line_at(text, at, next);
     at = next;

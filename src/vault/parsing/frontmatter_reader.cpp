@@ -1,82 +1,15 @@
 #include "vault/parsing/frontmatter_reader.hpp"
 
-#include <cstddef>
+#include <utility>
 
-#include "frontmatter/split.hpp"
-#include "text/unicode.hpp"
-#include "vault/parsing/yaml_reader.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::vault {
-namespace {
-
-// The line starting at `at` without its LF (and a CR before that LF);
-// `next` gets the offset after the LF, or npos after the last line.
-std::string_view line_at(std::string_view text, std::size_t at, std::size_t& next) {
-  const auto lf = text.find('\n', at);
-  if (lf == std::string_view::npos) {
-    next = std::string_view::npos;
-    return text.substr(at);
-  }
-  next = lf + 1;
-  std::string_view line = text.substr(at, lf - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-// The lines from `at` on, each followed by LF, leading LFs removed.
-std::string content_from(std::string_view text, std::size_t at) {
-  std::string content;
-  if (at == std::string_view::npos) return content;
-  content.reserve(text.size() - at);
-  while (at != std::string_view::npos && at < text.size()) {
-    std::size_t next = 0;
-    const std::string_view line = line_at(text, at, next);
-    if (!line.empty() || !content.empty()) {
-      content += line;
-      content += '\n';
-    }
-    at = next;
-  }
-  return content;
-}
-
-}  // namespace
 
 NoteFrontmatter read_note_frontmatter(std::string_view text) {
-  NoteFrontmatter result;
-  const frontmatter::FrontmatterSplit split = frontmatter::split_frontmatter(text);
-  if (const auto* unclosed = std::get_if<frontmatter::frontmatter_split::Unclosed>(&split)) {
-    result.content = content_from(unclosed->rest, 0);
-    return result;
-  }
-  const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
-  if (found == nullptr) {
-    result.content = std::string(text);
-    return result;
-  }
-
-  std::string yaml;
-  yaml.reserve(found->yaml.size());
-  for (std::size_t line_start = 0; line_start < found->yaml.size();) {
-    std::size_t next = 0;
-    const std::string_view line = line_at(found->yaml, line_start, next);
-    if (line_start != 0) yaml += '\n';
-    yaml += line;
-    line_start = next;
-  }
-  const std::string_view document = text::trim_white_space(yaml);
-  if (!document.empty()) {
-    auto value = read_yaml_document(document);
-    if (!value) {
-      result.content = std::string(text);
-      return result;
-    }
-    if (!value->is_null()) result.data = std::move(*value);
-  }
-  // The content starts on the line after the closing line.
-  const std::size_t feed = found->body.find('\n');
-  result.content = feed == std::string_view::npos ? std::string() : content_from(found->body, feed + 1);
-  return result;
+  NoteParts note = read_note_parts(text);
+  std::string content = note_content(note);
+  return NoteFrontmatter{std::move(note.data), std::move(content)};
 }
 
 }  // namespace brelto::vault

@@ -1,7 +1,8 @@
 #pragma once
-// The YAML frontmatter reader: a note's frontmatter block parsed as one YAML
-// document, and the note's content after the block. Callers run it once per
-// note and hand its value to both the metadata and the date readers.
+// The YAML frontmatter reader in an owned form: a note's frontmatter block
+// parsed as one YAML document, and the note's content after the block. The
+// readers of a note take its NoteParts (note_parts.hpp) instead, which this
+// is built from.
 
 #include <optional>
 #include <string>

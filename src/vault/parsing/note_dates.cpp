@@ -1,11 +1,7 @@
 #include "vault/parsing/note_dates.hpp"
 
 #include <string>
-#include <variant>
 
-#include <nlohmann/json.hpp>
-
-#include "frontmatter/split.hpp"
 #include "text/unicode.hpp"
 #include "vault/parsing/date_time_text.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
@@ -26,14 +22,13 @@ std::optional<std::uint64_t> date_of(const FrontmatterValueMap& values, const st
 
 }  // namespace
 
-NoteDates note_dates(const std::optional<YamlValue>& data, std::string_view text) {
+NoteDates note_dates(const NoteParts& note) {
   // The two keys are looked up where frontmatter_value_map would take them
   // from, without converting every other value.
+  const auto& data = note.data;
   if (data && data->is_mapping()) return NoteDates{date_of(data->find("_date")), date_of(data->find("_modified"))};
-  const auto split = frontmatter::split_frontmatter(text);
-  const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
-  if (found == nullptr || found->yaml.empty()) return {};
-  const FrontmatterValueMap values = scan_frontmatter_lines(found->yaml);
+  if (!note.yaml) return {};
+  const FrontmatterValueMap values = scan_frontmatter_lines(*note.yaml);
   return NoteDates{date_of(values, "_date"), date_of(values, "_modified")};
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vault/parsing/yaml_value.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::vault {
 
@@ -17,9 +17,10 @@ struct NoteDates {
   bool operator==(const NoteDates&) const = default;
 };
 
-// The keys are matched exactly and only text values are read; `data` is the
-// YAML frontmatter reader's value for the note.
-NoteDates note_dates(const std::optional<YamlValue>& data, std::string_view text);
+// The keys are matched exactly and only text values are read: from the
+// note's YAML value when it is a mapping, else from the line scanner over
+// the block's lines.
+NoteDates note_dates(const NoteParts& note);
 
 // An RFC 3339 date-time with an offset ("T", "t" or a space between date and
 // time, a fraction dropped, second 60 read as 59), or else a local

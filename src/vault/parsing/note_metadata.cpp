@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "frontmatter/keys.hpp"
-#include "frontmatter/split.hpp"
 #include "frontmatter/text_lines.hpp"
 #include "json/record.hpp"
 #include "text/unicode.hpp"
@@ -18,23 +17,15 @@ bool holds_link_marks(std::string_view text) {
   return text.find("[[") != std::string_view::npos && text.find("]]") != std::string_view::npos;
 }
 
-bool is_link_text(const nlohmann::json& value) {
+bool is_link_text(const json::Value& value) {
   return value.is_string() && holds_link_marks(value.get_ref<const std::string&>());
 }
 
-// The `yaml` text of a closed frontmatter block, when it is not empty.
-std::optional<std::string_view> block_yaml(std::string_view text) {
-  const auto split = frontmatter::split_frontmatter(text);
-  const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
-  if (found == nullptr || found->yaml.empty()) return std::nullopt;
-  return found->yaml;
-}
-
-std::string compact_json(const nlohmann::json& value) { return json::write_compact(json::Value(value)); }
+std::string compact_json(const json::Value& value) { return json::write_compact(value); }
 
 // The ten known fields; false when any of them refuses its value.
 bool read_known_fields(const KnownFieldMap& known, NoteMetadata& out) {
-  const auto entry = [&](std::string_view key) -> const nlohmann::json* {
+  const auto entry = [&](std::string_view key) -> const json::Value* {
     const auto it = known.find(key);
     return it == known.end() ? nullptr : &it->second;
   };
@@ -85,14 +76,14 @@ bool read_known_fields(const KnownFieldMap& known, NoteMetadata& out) {
 }
 
 // The value a user key keeps as a property, or none when it is left out.
-std::optional<nlohmann::json> property_value(const nlohmann::json& value) {
+std::optional<json::Value> property_value(const json::Value& value) {
   if (value.is_null() || value.is_boolean() || value.is_number()) return value;
   if (value.is_string()) {
     if (is_link_text(value)) return std::nullopt;
     return value;
   }
   if (value.is_array()) {
-    auto items = nlohmann::json::array();
+    auto items = json::Value::array();
     for (const auto& item : value) {
       auto kept = property_item_value(item);
       if (!kept || kept->is_array() || kept->is_object() || is_link_text(*kept)) return std::nullopt;
@@ -106,24 +97,24 @@ std::optional<nlohmann::json> property_value(const nlohmann::json& value) {
 
 }  // namespace
 
-std::optional<FrontmatterValueMap> frontmatter_value_map(const std::optional<YamlValue>& data, std::string_view text) {
-  if (data && data->is_mapping()) {
+std::optional<FrontmatterValueMap> frontmatter_value_map(const NoteParts& note) {
+  if (note.data && note.data->is_mapping()) {
     FrontmatterValueMap map;
-    for (const auto& [key, value] : data->as_mapping()) map.insert_or_assign(key, yaml_to_json(value));
+    for (const auto& [key, value] : note.data->as_mapping()) map.insert_or_assign(key, yaml_to_json(value));
     return map;
   }
-  if (const auto yaml = block_yaml(text)) return scan_frontmatter_lines(*yaml);
+  if (note.yaml) return scan_frontmatter_lines(*note.yaml);
   return std::nullopt;
 }
 
-NoteMetadata parse_note_metadata(const std::optional<YamlValue>& data, std::string_view text) {
+NoteMetadata parse_note_metadata(const NoteParts& note) {
   NoteMetadata metadata;
-  const auto values = frontmatter_value_map(data, text);
+  const auto values = frontmatter_value_map(note);
   if (!values) return metadata;
 
   KnownFieldMap known;
-  if (const auto yaml = block_yaml(text)) {
-    for (const std::string_view line : frontmatter::detail::split_lines(*yaml)) {
+  if (note.yaml) {
+    for (const std::string_view line : frontmatter::detail::split_lines(*note.yaml)) {
       const auto key = frontmatter_line_key(line);
       if (!key) continue;
       if (const auto it = values->find(std::string(*key)); it != values->end()) {
@@ -166,13 +157,13 @@ std::vector<std::string> normalize_tags(const std::optional<StringOrList>& tags)
   return out;
 }
 
-void put_known_field_value(KnownFieldMap& map, std::string_view key, const nlohmann::json& value, PutMode mode) {
+void put_known_field_value(KnownFieldMap& map, std::string_view key, const json::Value& value, PutMode mode) {
   const auto canonical = frontmatter::canonical_frontmatter_key(key);
   if (!canonical) return;
   if (mode == PutMode::keep_existing && map.contains(*canonical)) return;
-  nlohmann::json copy;
+  json::Value copy;
   if (value.is_array()) {
-    copy = nlohmann::json::array();
+    copy = json::Value::array();
     for (const auto& item : value) {
       if (auto kept = property_item_value(item)) copy.push_back(std::move(*kept));
     }
@@ -182,7 +173,7 @@ void put_known_field_value(KnownFieldMap& map, std::string_view key, const nlohm
   map.insert_or_assign(std::string(*canonical), std::move(copy));
 }
 
-void collect_wikilinks(const nlohmann::json& value, std::size_t depth, std::vector<std::string>& links) {
+void collect_wikilinks(const json::Value& value, std::size_t depth, std::vector<std::string>& links) {
   if (value.is_string()) {
     if (is_link_text(value)) links.push_back(value.get<std::string>());
     return;
@@ -195,7 +186,7 @@ void collect_wikilinks(const nlohmann::json& value, std::size_t depth, std::vect
   for (const auto& item : value) collect_wikilinks(item, depth + 1, links);
 }
 
-std::optional<nlohmann::json> property_item_value(const nlohmann::json& value) {
+std::optional<json::Value> property_item_value(const json::Value& value) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_object() || value.empty()) return value;
   std::string text;

@@ -1,11 +1,10 @@
 #include "vault/parsing/note_titles.hpp"
 
-#include "frontmatter/split.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
-#include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/inline_markdown.hpp"
 #include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::vault {
 
@@ -14,15 +13,26 @@ std::string_view strip_md_suffix(std::string_view file_name) {
   return file_name;
 }
 
+std::string derive_note_title(const std::optional<std::string>& frontmatter_title, const NoteParts& note,
+                              std::string_view file_name) {
+  if (auto heading = first_h1_heading(note)) return std::move(*heading);
+  return title_without_heading(frontmatter_title, file_name);
+}
+
 std::string derive_note_title(const std::optional<std::string>& frontmatter_title, std::string_view text,
                               std::string_view file_name) {
-  if (auto heading = first_h1_heading(text)) return std::move(*heading);
+  return derive_note_title(frontmatter_title, read_note_parts(text), file_name);
+}
+
+std::string title_without_heading(const std::optional<std::string>& frontmatter_title, std::string_view file_name) {
   if (frontmatter_title && !frontmatter_title->empty()) return *frontmatter_title;
   return title_from_file_stem(strip_md_suffix(file_name));
 }
 
-std::optional<std::string> first_h1_heading(std::string_view text) {
-  const std::string_view body = frontmatter::note_body(text).value_or(text);
+std::optional<std::string> first_h1_heading(std::string_view text) { return first_h1_heading(read_note_parts(text)); }
+
+std::optional<std::string> first_h1_heading(const NoteParts& note) {
+  const std::string_view body = note.body;
   std::size_t at = 0;
   while (at <= body.size()) {
     const auto lf = body.find('\n', at);
@@ -65,9 +75,8 @@ std::string title_from_file_stem(std::string_view stem) {
 }
 
 std::string title_of_note_text(std::string_view text, std::string_view file_name) {
-  const NoteFrontmatter frontmatter = read_note_frontmatter(text);
-  const NoteMetadata metadata = parse_note_metadata(frontmatter.data, text);
-  return derive_note_title(metadata.title, text, file_name);
+  const NoteParts note = read_note_parts(text);
+  return derive_note_title(parse_note_metadata(note).title, note, file_name);
 }
 
 std::string title_to_filename_stem(std::string_view title) {

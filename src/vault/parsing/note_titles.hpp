@@ -8,16 +8,24 @@
 
 namespace brelto::vault {
 
+struct NoteParts;
+
 // The title heading, else a non-empty `frontmatter_title` unchanged, else
 // the file name (a final lower-case ".md" removed) through
 // title_from_file_stem.
+std::string derive_note_title(const std::optional<std::string>& frontmatter_title, const NoteParts& note,
+                              std::string_view file_name);
 std::string derive_note_title(const std::optional<std::string>& frontmatter_title, std::string_view text,
                               std::string_view file_name);
+
+// derive_note_title for a note already known to have no title heading.
+std::string title_without_heading(const std::optional<std::string>& frontmatter_title, std::string_view file_name);
 
 // The text of the title heading: the first non-empty line of the body (of
 // the whole text when there is no closed frontmatter block), trimmed, when
 // it starts with "# ", without the two characters, inline Markdown and
 // white space around; none when that leaves nothing.
+std::optional<std::string> first_h1_heading(const NoteParts& note);
 std::optional<std::string> first_h1_heading(std::string_view text);
 
 // The stem split at "_" and "-", empty words dropped, each word's first

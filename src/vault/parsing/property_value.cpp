@@ -1,8 +1,6 @@
 #include "vault/parsing/property_value.hpp"
 
 #include <algorithm>
-#include <cstddef>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -19,12 +17,13 @@ void sort_object_keys(PropertyValue& value) {
   const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (std::is_sorted(entries.begin(), entries.end(), by_key)) return;
   // The keys are const in place: the entries move to a new object in order.
-  std::vector<std::size_t> order(entries.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].first < entries[b].first; });
+  std::vector<PropertyValue::object_t::iterator> order;
+  order.reserve(entries.size());
+  for (auto it = entries.begin(); it != entries.end(); ++it) order.push_back(it);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a->first < b->first; });
   PropertyValue::object_t sorted;
   sorted.reserve(entries.size());
-  for (const std::size_t at : order) sorted.emplace_back(entries[at].first, std::move(entries[at].second));
+  for (const auto& entry : order) sorted.emplace_back(entry->first, std::move(entry->second));
   entries = std::move(sorted);
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "frontmatter/split.hpp"
+#include "vault/parsing/note_parts.hpp"
 #include "vault/parsing/word_count_contract.hpp"
 
 namespace brelto::vault {
@@ -162,9 +162,11 @@ const WordCountPatterns& word_count_patterns() {
   return patterns;
 }
 
-std::uint32_t count_note_words(std::string_view text) {
+std::uint32_t count_note_words(std::string_view text) { return count_note_words(read_note_parts(text)); }
+
+std::uint32_t count_note_words(const NoteParts& note) {
   const auto& patterns = word_count_patterns();
-  std::string_view body = frontmatter::note_body(text).value_or(text);
+  std::string_view body = note.body;
 
   std::string without_links;
   body = remove_wikilinks(*patterns.wikilink, body, without_links);

@@ -15,8 +15,12 @@ namespace brelto::vault {
 struct WordCountPatterns;
 const WordCountPatterns& word_count_patterns();
 
-// The word count of a whole note (frontmatter included; only its body is
-// counted), at most 4294967295.
+struct NoteParts;
+
+// The word count of a note (only its body is counted, the whole text when
+// it has no closed frontmatter block), at most 4294967295.
+std::uint32_t count_note_words(const NoteParts& note);
+// The same from the note's whole text.
 std::uint32_t count_note_words(std::string_view text);
 
 }  // namespace brelto::vault

@@ -6,17 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "app_config/resolve.hpp"
-#include "app_config_test_support.hpp"
+#include "support/fake_environment.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto::app_config {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeEnvironment;
-using testing::TempFolder;
+using test_support::FakeEnvironment;
+using test_support::TempFolder;
 
 TEST(AppConfigRoots, ComeFromConfigHomeAndTheHomeFolder) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   const fs::path home = tmp.path() / "home";
   const fs::path platform = home / ".config";
   const fs::path elsewhere = tmp.path() / "xdg";

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app_config_test_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto::app_config {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
-using testing::write_file;
+using test_support::TempFolder;
+using test_support::write_text_file;
 
 // Names of files created in `folder` while `action` runs, seen through inotify.
 template <class Action>
@@ -36,7 +36,7 @@ std::vector<std::string> files_created_in(const fs::path& folder, Action action)
 }
 
 TEST(ProbeDirWritable, ProbesAreNumberedPerProcessAndRemoved) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   const auto created = files_created_in(tmp.path(), [&] {
     EXPECT_TRUE(probe_dir_writable(tmp.path()));
     EXPECT_TRUE(probe_dir_writable(tmp.path()));
@@ -50,7 +50,7 @@ TEST(ProbeDirWritable, ProbesAreNumberedPerProcessAndRemoved) {
 }
 
 TEST(ProbeDirWritable, CreatesMissingFoldersPrivate) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   const fs::path folder = tmp.path() / "a" / "b" / "logs";
   ASSERT_TRUE(probe_dir_writable(folder));
   for (const fs::path& level : {tmp.path() / "a", tmp.path() / "a" / "b", folder}) {
@@ -62,7 +62,7 @@ TEST(ProbeDirWritable, CreatesMissingFoldersPrivate) {
 }
 
 TEST(ProbeDirWritable, ExistingFolderKeepsItsMode) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   fs::create_directory(tmp.path() / "open");
   fs::permissions(tmp.path() / "open", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(probe_dir_writable(tmp.path() / "open"));
@@ -71,8 +71,8 @@ TEST(ProbeDirWritable, ExistingFolderKeepsItsMode) {
 }
 
 TEST(ProbeDirWritable, FalseWhereNoFolderCanBe) {
-  TempFolder tmp;
-  write_file(tmp.path() / "file");
+  TempFolder tmp{"brelto-app-config"};
+  write_text_file(tmp.path() / "file", "{}");
   EXPECT_FALSE(probe_dir_writable(tmp.path() / "file"));
   EXPECT_FALSE(probe_dir_writable(tmp.path() / "file" / "below"));
 }

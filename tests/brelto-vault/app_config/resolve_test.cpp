@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "app_config/config_roots.hpp"
-#include "app_config_test_support.hpp"
+#include "support/fake_environment.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto::app_config {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeEnvironment;
-using testing::TempFolder;
-using testing::write_file;
+using test_support::FakeEnvironment;
+using test_support::TempFolder;
+using test_support::write_text_file;
 
 constexpr const char* kFile = "settings.json";
 
@@ -27,7 +28,7 @@ std::vector<std::string> entries(const fs::path& folder) {
 // Two roots: a config home under the temp folder, then $HOME/.config.
 class TwoRoots : public ::testing::Test {
  protected:
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   fs::path preferred = tmp.path() / "xdg";
   fs::path platform = tmp.path() / "home" / ".config";
   ScopedEnvironment scope{FakeEnvironment{{{kConfigHomeVariable, preferred.string()}}, tmp.path() / "home"}.make()};
@@ -37,7 +38,7 @@ class TwoRoots : public ::testing::Test {
 };
 
 TEST(ResolveOneRoot, ReadAndWriteUnderTheHomeConfigFolder) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   ScopedEnvironment scope(FakeEnvironment{{}, tmp.path()}.make());
   const fs::path expected = tmp.path() / ".config" / "com.brelto.app" / kFile;
 
@@ -61,13 +62,13 @@ TEST_F(TwoRoots, NewFileIsWrittenAndReadUnderThePreferredRoot) {
 }
 
 TEST_F(TwoRoots, ReadPathPrefersTheWriteTarget) {
-  write_file(in_preferred());
-  write_file(in_platform());
+  write_text_file(in_preferred(), "{}");
+  write_text_file(in_platform(), "{}");
   EXPECT_EQ(resolve_app_config_read_paths(kFile).value(), in_preferred());
 }
 
 TEST_F(TwoRoots, FileOnlyUnderThePlatformRootIsReadFromThereUntilWritten) {
-  write_file(in_platform());
+  write_text_file(in_platform(), "{}");
   EXPECT_EQ(resolve_app_config_file(kFile).value(), in_preferred());
   EXPECT_EQ(resolve_app_config_read_paths(kFile).value(), in_platform());
 }
@@ -78,22 +79,22 @@ TEST_F(TwoRoots, UnwritableCandidateMovesTheWriteTarget) {
   if (::geteuid() == 0) {
     fs::create_directories(in_preferred());
   } else {
-    write_file(in_preferred());
+    write_text_file(in_preferred(), "{}");
     fs::permissions(in_preferred(), fs::perms::owner_read);
   }
   EXPECT_EQ(resolve_app_config_file(kFile).value(), in_platform());
   // The platform root has no such file yet: read the preferred one.
   EXPECT_EQ(resolve_app_config_read_paths(kFile).value(), in_preferred());
 
-  write_file(in_platform());
+  write_text_file(in_platform(), "{}");
   EXPECT_EQ(resolve_app_config_read_paths(kFile).value(), in_platform());
 }
 
 TEST(ResolveNoWritableRoot, BothResolversFallBackToTheFirstRoot) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   // Roots that are plain files: nothing can be created below them.
-  write_file(tmp.path() / "xdg");
-  write_file(tmp.path() / "home" / ".config");
+  write_text_file(tmp.path() / "xdg", "{}");
+  write_text_file(tmp.path() / "home" / ".config", "{}");
   ScopedEnvironment scope(
       FakeEnvironment{{{kConfigHomeVariable, (tmp.path() / "xdg").string()}}, tmp.path() / "home"}.make());
   const fs::path first = tmp.path() / "xdg" / "com.brelto.app" / kFile;
@@ -102,7 +103,7 @@ TEST(ResolveNoWritableRoot, BothResolversFallBackToTheFirstRoot) {
 }
 
 TEST(SelectConfigRoot, UsesTheDevelopmentNamespaceWhenAsked) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-app-config"};
   ScopedEnvironment scope(FakeEnvironment{{{kNamespaceVariable, " com.brelto.app.dev "}}, tmp.path()}.make());
   const std::vector<fs::path> roots{tmp.path() / "a", tmp.path() / "b"};
   EXPECT_EQ(select_config_root(roots, "vaults.json"), tmp.path() / "a" / "com.brelto.app.dev" / "vaults.json");

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "frontmatter/split.hpp"
+#include "json/value.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/yaml_json.hpp"
 
@@ -105,7 +105,7 @@ bool same_entries(const YamlValue::Mapping& before, const YamlValue::Mapping& af
 }
 
 std::string describe(const YamlValue::Mapping& entries) {
-  nlohmann::json out = nlohmann::json::array();
+  json::Value out = json::Value::array();
   for (const auto& [key, value] : entries) out.push_back({key, yaml_to_json(value)});
   return out.dump();
 }

@@ -8,32 +8,22 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/note_file/note_file_test_support.hpp"
+#include "brelto-vault/note_file/note_file_test_support.hpp"
+#include "support/scoped_time_zone.hpp"
 
 namespace brelto::vault {
 namespace {
 
-// Sets TZ for the test's lifetime. POSIX rule strings need no zone files.
+// Sets TZ for the rest of the test. POSIX rule strings need no zone files.
 class LocalTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = ::getenv("TZ")) saved_ = tz;
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  static void zone(const char* tz) {
-    ::setenv("TZ", tz, 1);
-    ::tzset();
+  void zone(const char* tz) {
+    zone_.reset();  // the zone before the test is the one to restore
+    zone_.emplace(tz);
   }
 
  private:
-  std::optional<std::string> saved_;
+  std::optional<test_support::ScopedTimeZone> zone_;
 };
 
 TEST_F(LocalTime, WritesTheOffsetOfTheZoneAtThatInstant) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/note_file/note_file_test_support.hpp"
+#include "brelto-vault/note_file/note_file_test_support.hpp"
 
 namespace brelto::vault {
 namespace {

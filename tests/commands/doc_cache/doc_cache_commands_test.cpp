@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../settings/config_sandbox.hpp"
 #include "dispatch/command_registry.hpp"
 #include "doc_cache/doc_cache_file.hpp"
-#include "doc_cache_fixture.hpp"
+#include "doc_cache/doc_cache_fixture.hpp"
 #include "json/record.hpp"
+#include "support/config_sandbox.hpp"
 #include "support/run_command.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
@@ -56,7 +56,7 @@ class DocCacheCommandTest : public doc_cache::testing::DocCacheTest {
             {"schemaKey", "schema"}, {"parserVersion", 2}};
   }
 
-  settings::testing::ConfigSandbox config_;
+  test_support::ConfigSandbox config_;
   fs::path vault_ = tmp_ / "vault";
   fs::path other_ = tmp_ / "other";
   fs::path outside_ = tmp_ / "outside";
@@ -162,7 +162,7 @@ TEST_F(DocCacheCommandTest, ATooLargeEntryIsNotStored) {
 
 TEST_F(DocCacheCommandTest, AWriteFailureIsTheReply) {
   write_text_file(tmp_ / "plain", "x");
-  doc_cache::testing::ScopedCacheDir below_file(tmp_ / "plain" / "cache");
+  test_support::ScopedCacheDir below_file(tmp_ / "plain" / "cache");
   EXPECT_EQ(run("store_cached_doc", store_args("notes/a.md")),
             Result<std::string>(fail("Failed to create " + (tmp_ / "plain" / "cache").string() + ": Not a directory")));
 }

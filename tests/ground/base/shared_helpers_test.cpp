@@ -7,18 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "../app_config/app_config_test_support.hpp"
 #include "base/digest.hpp"
 #include "base/env_var.hpp"
 #include "base/names.hpp"
 #include "base/text.hpp"
 #include "base/verified_file.hpp"
+#include "support/scoped_env_var.hpp"
+#include "support/temp_folder.hpp"
 
 namespace brelto {
 namespace {
 
-using app_config::testing::TempFolder;
-using app_config::testing::write_file;
+using test_support::ScopedEnvVar;
+using test_support::TempFolder;
+using test_support::write_text_file;
 
 TEST(Sha256Hex, KnownDigests) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -57,9 +59,9 @@ TEST(VerifiedFile, PathIsRefusedForSlashesAndDoubleDots) {
 }
 
 TEST(VerifiedFile, OnlyTheExactBytesOfTheManifestPass) {
-  TempFolder tmp;
+  TempFolder tmp{"brelto-verified-file"};
   const std::string content = "font bytes";
-  write_file(tmp.path() / "fam" / "f.woff2", content);
+  write_text_file(tmp.path() / "fam" / "f.woff2", content);
   FontFile entry = font("fam", "f.woff2", content);
   EXPECT_EQ(read_verified_file(tmp.path(), entry), content);
 
@@ -92,14 +94,9 @@ TEST(EnvVarTrimmed, ValuesAndAbsence) {
   };
   const std::string name = "BRELTO_TEST_ENV_VAR_TRIMMED";
   for (const auto& c : cases) {
-    if (c.value) {
-      ::setenv(name.c_str(), c.value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
+    ScopedEnvVar variable(name, c.value);
     EXPECT_EQ(env_var_trimmed(name), c.expected) << c.value.value_or("<unset>");
   }
-  ::unsetenv(name.c_str());
 }
 
 TEST(DedupStrings, KeepsFirstOccurrencesCaseSensitively) {

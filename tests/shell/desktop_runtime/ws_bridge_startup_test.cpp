@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/config_sandbox.hpp"
 #include "support/bare_app.hpp"
+#include "support/config_sandbox.hpp"
 #include "support/log_capture.hpp"
 
 namespace brelto::shell {
@@ -43,7 +43,7 @@ TEST(WsBridgeStartup, StartsOnceForTheTrimmedActiveVaultOrSaysWhyNot) {
         kNoActiveVault}},
   };
   for (const Case& c : cases) {
-    settings::testing::ConfigSandbox sandbox;
+    test_support::ConfigSandbox sandbox;
     if (c.vault_list) sandbox.write("vaults.json", *c.vault_list);
     test_support::BareApp app;
     std::vector<std::string> started;
@@ -60,7 +60,7 @@ TEST(WsBridgeStartup, StartsOnceForTheTrimmedActiveVaultOrSaysWhyNot) {
 }
 
 TEST(WsBridgeStartup, WithoutTheBridgeSubsystemNothingStarts) {
-  settings::testing::ConfigSandbox sandbox;
+  test_support::ConfigSandbox sandbox;
   sandbox.write("vaults.json", R"({"vaults":[],"active_vault":"/work/notes"})");
   EXPECT_FALSE(ws_bridge_start_hook());
   test_support::BareApp app;

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -23,6 +22,8 @@
 #include "app_config/environment.hpp"
 #include "log/log.hpp"
 #include "platform/headless_window.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 #include "window_state_test_support.hpp"
 
 namespace brelto::shell::window_state {
@@ -34,22 +35,8 @@ namespace fs = std::filesystem;
 using platform::HeadlessWindow;
 using platform::HeadlessWindowState;
 using platform::Monitor;
-
-class RecordingSink final : public log::Sink {
- public:
-  void write(log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(fmt::format("{} {} {}", log::level_label(level), target, message));
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using test_support::read_text_file;
+using test_support::write_text_file;
 
 // A window that refuses chosen requests and passes the rest to a headless one.
 class RefusingWindow final : public platform::Window {
@@ -152,35 +139,9 @@ PhysicalFrame on_window(const WindowFrame& frame, double scale) {
           {static_cast<std::uint32_t>(scaled(frame.width)), static_cast<std::uint32_t>(scaled(frame.height))}};
 }
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_bytes(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
 class WindowStateFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brelto-window-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    use_config_home(root_ / "config");
-    log::install_sink(sink_);
-    log::set_global_level(log::Level::Trace);
-  }
-
-  void TearDown() override {
-    log::install_sink(nullptr);
-    log::set_global_level(log::Level::Off);
-    environment_.reset();
-    fs::remove_all(root_);
-  }
+  void SetUp() override { use_config_home(root_ / "config"); }
 
   // The configuration folder root, with no home folder to fall back on;
   // an empty path leaves no root at all.
@@ -200,12 +161,20 @@ class WindowStateFile : public ::testing::Test {
 
   fs::path state_file() const { return config_home_ / "com.brelto.app" / "window-state.json"; }
 
-  std::vector<std::string> log_lines() { return sink_->lines(); }
+  // "<level> <target> <message>" for every line logged so far.
+  std::vector<std::string> log_lines() {
+    std::vector<std::string> lines;
+    for (const auto& record : log_.records()) {
+      lines.push_back(fmt::format("{} {} {}", log::level_label(record.level), record.target, record.message));
+    }
+    return lines;
+  }
 
-  fs::path root_;
+  test_support::TempFolder tmp_{"brelto-window-state"};
+  fs::path root_ = tmp_.path();
   fs::path config_home_;
   std::unique_ptr<app_config::ScopedEnvironment> environment_;
-  std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+  test_support::ScopedLogCapture log_;
   platform::Managed<MainWindowFrameState> state_{MainWindowFrameState{}};
 };
 
@@ -223,7 +192,7 @@ constexpr std::string_view kExampleFile =
 TEST_F(WindowStateFile, SavingWritesTheFrameInLogicalPixelsIntoPrivateFolders) {
   save_main_window_state(WindowFrame{120, 80, 1400, 900});
 
-  EXPECT_EQ(read_bytes(state_file()), kExampleFile);
+  EXPECT_EQ(read_text_file(state_file()), kExampleFile);
   for (const fs::path& folder : {config_home_, state_file().parent_path()}) {
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
@@ -236,7 +205,7 @@ TEST_F(WindowStateFile, SavingAgainReplacesTheWholeFileAndLeavesNothingBesideIt)
   save_main_window_state(WindowFrame{-2147483647 - 1, 2147483647, 4294967295u, 4294967295u});
   save_main_window_state(WindowFrame{120, 80, 1400, 900});
 
-  EXPECT_EQ(read_bytes(state_file()), kExampleFile);
+  EXPECT_EQ(read_text_file(state_file()), kExampleFile);
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(state_file().parent_path())) {
     entries.push_back(entry.path().filename().string());
@@ -245,9 +214,9 @@ TEST_F(WindowStateFile, SavingAgainReplacesTheWholeFileAndLeavesNothingBesideIt)
 }
 
 TEST_F(WindowStateFile, SavingWithoutAFrameKeepsTheOldFile) {
-  write_bytes(state_file(), "old content");
+  write_text_file(state_file(), "old content");
   save_main_window_state(std::nullopt);
-  EXPECT_EQ(read_bytes(state_file()), "old content");
+  EXPECT_EQ(read_text_file(state_file()), "old content");
 
   use_config_home(root_ / "untouched");
   save_main_window_state(std::nullopt);
@@ -264,7 +233,7 @@ TEST_F(WindowStateFile, AFailedSaveIsOneWarningWithItsCause) {
   const Case cases[] = {
       {"folder below a file",
        [&] {
-         write_bytes(root_ / "plain-file", "");
+         write_text_file(root_ / "plain-file", "");
          use_config_home(root_ / "plain-file" / "config");
        },
        "Failed to create window state directory: Not a directory"},
@@ -326,7 +295,7 @@ TEST_F(WindowStateFile, RestoreAppliesTheSavedFrameAndRemembersIt) {
        1.0, {{"eDP-1", {0, 0}, {1920, 1040}, 1.0}}, {520, 100, 1400, 900}},
   };
   for (const Case& c : cases) {
-    write_bytes(state_file(), c.file);
+    write_text_file(state_file(), c.file);
     auto window = main_window(c.scale, c.monitors);
     platform::Managed<MainWindowFrameState> state{MainWindowFrameState{}};
 
@@ -369,7 +338,7 @@ TEST_F(WindowStateFile, AnUnusableFileLeavesTheWindowAsCreatedWithoutALogLine) {
   };
   for (const auto& file : files) {
     fs::remove(state_file());
-    if (file) write_bytes(state_file(), *file);
+    if (file) write_text_file(state_file(), *file);
     auto window = main_window(2.0, Monitors{{"DP-1", {0, 0}, {3840, 2160}, 2.0}});
     const PhysicalFrame as_created = physical_frame(*window);
     platform::Managed<MainWindowFrameState> state{MainWindowFrameState{}};
@@ -384,7 +353,7 @@ TEST_F(WindowStateFile, AnUnusableFileLeavesTheWindowAsCreatedWithoutALogLine) {
 }
 
 TEST_F(WindowStateFile, RestoreWithoutUsableScreensLeavesTheWindowAsCreated) {
-  write_bytes(state_file(), std::string(kExampleFile));
+  write_text_file(state_file(), std::string(kExampleFile));
   const std::shared_ptr<const Monitors> screens[] = {
       nullptr,  // the monitor list cannot be had
       std::make_shared<const Monitors>(),
@@ -401,7 +370,7 @@ TEST_F(WindowStateFile, RestoreWithoutUsableScreensLeavesTheWindowAsCreated) {
 }
 
 TEST_F(WindowStateFile, ARefusedWindowRequestIsLoggedWithTheContextAndNothingIsRemembered) {
-  write_bytes(state_file(), std::string(kExampleFile));
+  write_text_file(state_file(), std::string(kExampleFile));
   struct Case {
     std::string refused;
     std::string context;

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "log/log.hpp"
+#include "support/file_times.hpp"
 #include "support/log_capture.hpp"
+#include "support/scoped_cache_dir.hpp"
 #include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/entries/vault_entry.hpp"
@@ -29,9 +31,9 @@ namespace fs = std::filesystem;
 
 using test_support::ScopedEnvVar;
 
+// A link gets the time itself.
 inline void set_modified_ns(const fs::path& file, std::int64_t seconds, long nanoseconds = 0) {
-  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+  ASSERT_TRUE(test_support::set_modified(file, seconds, nanoseconds, /*follow=*/false)) << file;
 }
 
 inline void write_note(const fs::path& file, std::string_view text, std::int64_t modified = 1700000000) {
@@ -84,16 +86,14 @@ using ScopedLogCapture = CacheLogCapture;
 // vault folder beside it.
 class CacheSandbox {
  public:
-  CacheSandbox() : cache_env_("brelto_cache_dir", (root_.path() / "cache").string()) {
-    fs::create_directories(vault());
-  }
+  CacheSandbox() { fs::create_directories(vault()); }
   const fs::path& root() const { return root_.path(); }
   fs::path cache_dir() const { return root_.path() / "cache"; }
   fs::path vault() const { return root_.path() / "vault"; }
 
  private:
   test_support::TempFolder root_{"brelto-cache-test"};
-  ScopedEnvVar cache_env_;
+  test_support::ScopedCacheDir cache_{root_.path() / "cache"};
 };
 
 }  // namespace brelto::vault::cache::testing

@@ -1,5 +1,5 @@
-// File kinds from names, the text forms of paths, and the entries of files
-// that are not read as notes.
+// File kinds from names and the entries of files that are not read as
+// notes.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "paths/path_text.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
@@ -57,33 +56,6 @@ TEST(FileKind, ComesFromTheNameAlone) {
     SCOPED_TRACE(std::string(path));
     EXPECT_EQ(file_kind_for_path(std::string(path)), kind);
   }
-}
-
-TEST(EntryPathText, LastComponentAndExtension) {
-  const std::pair<std::string_view, std::optional<std::string_view>> names[] = {
-      {"a/b/c.md", "c.md"},   {"c.md", "c.md"},    {"a/b/", "b"},       {"a/b/.", "b"},     {"./x", "x"},
-      {"a/..", std::nullopt}, {".", std::nullopt}, {"/", std::nullopt}, {"", std::nullopt},
-  };
-  for (const auto& [path, name] : names) {
-    SCOPED_TRACE(std::string(path));
-    EXPECT_EQ(paths::path_file_name(std::string(path)), name);
-  }
-  const std::pair<std::string_view, std::optional<std::string_view>> extensions[] = {
-      {"a.tar.gz", "gz"}, {"draft.", ""},           {".env", std::nullopt},  {"..", std::nullopt},
-      {"...", ""},        {"README", std::nullopt}, {".env.local", "local"},
-  };
-  for (const auto& [name, extension] : extensions) {
-    SCOPED_TRACE(std::string(name));
-    EXPECT_EQ(paths::file_name_extension(name), extension);
-  }
-  EXPECT_TRUE(paths::has_md_extension("v/x.md"));
-  EXPECT_FALSE(paths::has_md_extension("v/x.MD"));
-  EXPECT_FALSE(paths::has_md_extension("v/.md"));
-  EXPECT_FALSE(paths::has_md_extension("v/x.md/.."));
-}
-
-TEST(EntryPathText, IllFormedBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(paths::path_text(std::filesystem::path("v/bad\xFF.md")), "v/bad\xEF\xBF\xBD.md");
 }
 
 class FileEntry : public ::testing::Test {

@@ -106,7 +106,7 @@ TEST(ApplyNoteMetadata, TakesTheFirstTextOfAListAndDefaultsTheFlags) {
   metadata.tags = std::string("#a, #b");
   metadata.title = "ignored here";
   metadata.archived = true;
-  metadata.properties = {{"k", nlohmann::json(1)}};
+  metadata.properties = {{"k", PropertyValue(1)}};
   VaultEntry entry;
   entry.title = "Kept";
   entry.icon = "old";

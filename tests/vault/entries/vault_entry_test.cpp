@@ -16,6 +16,14 @@
 namespace brelto::vault {
 namespace {
 
+// A property value as the readers make one: the keys of its objects in
+// ascending order.
+PropertyValue property_value(std::string_view json_text) {
+  PropertyValue value = PropertyValue::parse(json_text);
+  sort_object_keys(value);
+  return value;
+}
+
 VaultEntry full_entry() {
   VaultEntry e;
   e.path = "/v/notes/Caf\xC3\xA9.md";
@@ -38,7 +46,7 @@ VaultEntry full_entry() {
   e.word_count = 4294967295u;
   e.outgoing_links = {"A", "B#h"};
   e.properties = {{"n", PropertyValue(2.5)},
-                  {"nested", PropertyValue::parse(R"({"b":[1,-2,{"z":null,"y":true}],"a":"x"})")}};
+                  {"nested", property_value(R"({"b":[1,-2,{"z":null,"y":true}],"a":"x"})")}};
   e.has_h1 = true;
   e.file_kind = "markdown";
   return e;
@@ -267,6 +275,18 @@ TEST(VaultEntryJson, RepeatedKeysInsideTheMapsKeepTheLaterValue) {
   ASSERT_EQ(entry->properties.count("k"), 1u);
   // Objects inside a property value are kept in ascending key order.
   EXPECT_EQ(entry->properties.at("k").dump(), R"({"a":1,"b":2})");
+}
+
+TEST(VaultEntryJson, ObjectsInsidePropertiesAreReadInKeyOrderAtEveryDepth) {
+  auto entry = parse_vault_entry_json(
+      object({{"properties", R"({"p":{"b":[{"d":1,"c":{"y":2,"x":3}}],"a":0},"q":[{"\u00e9":1,"z":2}]})"}}));
+  ASSERT_TRUE(entry) << entry.error();
+  EXPECT_EQ(entry->properties.at("p").dump(), R"({"a":0,"b":[{"c":{"x":3,"y":2},"d":1}]})");
+  // Byte order: "z" (0x7A) before "\u00e9" (0xC3 0xA9).
+  EXPECT_EQ(entry->properties.at("q").dump(), "[{\"z\":2,\"\xC3\xA9\":1}]");
+  EXPECT_NE(written(*entry).find(R"("properties":{"p":{"a":0,"b":[{"c":{"x":3,"y":2},"d":1}]},"q":[{"z":2,)"),
+            std::string::npos)
+      << written(*entry);
 }
 
 TEST(VaultEntryJson, AListWithOneRefusedEntryFailsWhole) {

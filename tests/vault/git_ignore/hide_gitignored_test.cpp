@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "git_test_support.hpp"
+#include "support/git_wrapper.hpp"
 #include "vault/entries/vault_entry.hpp"
 #include "vault/git_ignore/folder_tree.hpp"
 #include "vault/scan/index_notes.hpp"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "git_test_support.hpp"
+#include "support/git_wrapper.hpp"
+#include "support/scoped_env_var.hpp"
 #include "vault/git_ignore/git_path.hpp"
 
 namespace brelto::vault {
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using git::testing::GitWrapper;
-using git::testing::ScopedPath;
-using git::testing::ScopedVariable;
+using test_support::ScopedEnvVar;
 using test_support::GitRepo;
 using test_support::write_text_file;
 
@@ -41,7 +41,7 @@ TEST(GitIgnoredPaths, NoGitignoreAnywhereMeansNoCheckIgnore) {
   EXPECT_EQ(git.check_ignore_runs(), 0);
 
   test_support::TempFolder plain{"brelto-git-plain"};
-  ScopedVariable ceiling("GIT_CEILING_DIRECTORIES", plain.path().parent_path().string());
+  ScopedEnvVar ceiling("GIT_CEILING_DIRECTORIES", plain.path().parent_path().string());
   EXPECT_TRUE(git_ignored_paths(plain.path(), {"a.md"}).empty());
   EXPECT_EQ(git.check_ignore_runs(), 0);
 }
@@ -173,7 +173,7 @@ TEST(GitIgnoredPaths, ExitCodeOneIsSuccessOthersAreNothing) {
 TEST(GitIgnoredPaths, RealGitOutsideAWorkTreeFailsQuietly) {
   GitWrapper git;
   test_support::TempFolder vault{"brelto-git-norepo"};
-  ScopedVariable ceiling("GIT_CEILING_DIRECTORIES", vault.path().parent_path().string());
+  ScopedEnvVar ceiling("GIT_CEILING_DIRECTORIES", vault.path().parent_path().string());
   write_text_file(vault / ".gitignore", "*.md\n");
   EXPECT_TRUE(git_ignored_paths(vault.path(), {"a.md"}).empty());
   EXPECT_EQ(git.check_ignore_runs(), 1);
@@ -184,7 +184,7 @@ TEST(GitIgnoredPaths, GitMissingIsNothing) {
   repo.write(".gitignore", "*.md\n");
   git::testing::GitSettings settings;  // plain `git`, looked up along PATH
   test_support::TempFolder empty{"brelto-git-nogit"};
-  ScopedPath path(empty.path().string());
+  ScopedEnvVar path("PATH", empty.path().string());
   EXPECT_TRUE(git_ignored_paths(repo.root(), {"a.md"}).empty());
 }
 

@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "json/value.hpp"
 #include "vault/parsing/frontmatter_lines.hpp"
 
 namespace brelto::vault {
 namespace {
 
-using nlohmann::json;
+using json = ::brelto::json::Value;
 
 TEST(FrontmatterLineKey, FindsTheKeyOfTopLevelLines) {
   const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
@@ -101,9 +101,9 @@ TEST(ScanFrontmatterLines, ReadsTheFlatForm) {
   };
   for (const auto& c : cases) {
     const FrontmatterValueMap map = scan_frontmatter_lines(c.yaml);
-    json as_object = json::object();
-    for (const auto& [key, value] : map) as_object[key] = value;
-    EXPECT_EQ(as_object, c.expected) << c.name;
+    // Compared as maps: the scanner's map has no order of its own.
+    const std::map<std::string, json> as_map(map.begin(), map.end());
+    EXPECT_EQ(as_map, (c.expected.get<std::map<std::string, json>>())) << c.name;
   }
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/note_dates.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -110,10 +110,7 @@ TEST(ParseNoteDate, RefusesLocalTimesInADaylightSavingGapOrOverlap) {
   }
 }
 
-NoteDates dates_of(std::string_view text) {
-  const NoteFrontmatter frontmatter = read_note_frontmatter(text);
-  return note_dates(frontmatter.data, text);
-}
+NoteDates dates_of(std::string_view text) { return note_dates(read_note_parts(text)); }
 
 TEST(NoteDates, ReadsTextValuesOfTheExactKeys) {
   const struct {

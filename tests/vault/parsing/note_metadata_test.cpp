@@ -7,21 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "vault/parsing/frontmatter_reader.hpp"
+#include "json/value.hpp"
 #include "vault/parsing/note_metadata.hpp"
+#include "vault/parsing/note_parts.hpp"
 
 namespace brelto::vault {
 namespace {
 
-using nlohmann::json;
+using json = ::brelto::json::Value;
 using Texts = std::vector<std::string>;
 
-NoteMetadata metadata_of(std::string_view text) {
-  const NoteFrontmatter frontmatter = read_note_frontmatter(text);
-  return parse_note_metadata(frontmatter.data, text);
-}
+NoteMetadata metadata_of(std::string_view text) { return parse_note_metadata(read_note_parts(text)); }
 
 // A note whose block holds `lines`; `broken` adds a line that makes the
 // block invalid YAML, so that the line scanner reads it.

@@ -6,14 +6,13 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "json/value.hpp"
 #include "vault/parsing/value_conversions.hpp"
 
 namespace brelto::vault {
 namespace {
 
-using nlohmann::json;
+using json = ::brelto::json::Value;
 
 TEST(FlagFromValue, ReadsBooleansNumbersAndWords) {
   const std::pair<json, std::optional<bool>> cases[] = {

@@ -200,7 +200,7 @@ TEST(YamlReader, LimitsAliasExpansion) {
 TEST(YamlJson, ConvertsValuesForTheFrontmatterReaders) {
   auto read = read_yaml_document("z: 1\na: [.inf, .nan, 2.5, -3, null, true, t]\nm: {b: 1, a: 2}\n");
   ASSERT_TRUE(read) << read.error();
-  const nlohmann::json converted = yaml_to_json(*read);
+  const json::Value converted = yaml_to_json(*read);
   EXPECT_EQ(converted.dump(), R"({"a":[null,null,2.5,-3,null,true,"t"],"m":{"a":2,"b":1},"z":1})");
 }
 

@@ -2,9 +2,6 @@
 // Shared by the scan tests: files with fixed times and links; the log
 // capture comes from support/log_capture.hpp.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,14 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "log/log.hpp"
+#include "support/file_times.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::vault::testing {
 
 inline void set_modified(const std::filesystem::path& file, std::int64_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+  ASSERT_TRUE(test_support::set_modified(file, seconds)) << file;
 }
 
 inline void write_file(const std::filesystem::path& file, std::string_view bytes, std::int64_t modified = 1700000000) {

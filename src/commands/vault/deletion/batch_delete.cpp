@@ -2,7 +2,6 @@
 
 #include "commands/vault/deletion/attachment_sweep.hpp"
 #include "commands/vault/deletion/note_trash.hpp"
-#include "platform/runtime.hpp"
 #include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 
@@ -43,11 +42,9 @@ Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std:
   auto checked = vault_boundary::resolve_paths_in_active_vault(*vault, paths);
   if (!checked) return fail(std::move(checked).error());
 
-  // The dispatcher already runs this command in the blocking pool; the
-  // loop is guarded so that its failure keeps its own reply text.
-  std::vector<std::string> deleted;
-  auto panic = platform::run_guarded([&] { deleted = trash_note_files(*checked); }, "batch_delete_notes_async");
-  if (panic) return fail("Task panicked: " + *panic);
+  // A loop that throws marks nothing; the dispatcher's blocking guard
+  // answers for it.
+  std::vector<std::string> deleted = trash_note_files(*checked);
   vault_changes::mark_vault_paths_changed(vault->root, deleted);
   return deleted;
 }

@@ -18,8 +18,8 @@ Result<std::vector<std::string>> batch_delete_notes(const std::vector<std::strin
                                                     const std::optional<std::string>& vault_path);
 
 // The vault `vault_path` names (blank: the active vault); never sweeps
-// attachments. The deletion loop is guarded: an exception escaping it is
-// replied as "Task panicked: " and its text.
+// attachments. Runs on the blocking pool, whose guard replies to an
+// exception escaping the deletion loop as "Task panicked: " and its text.
 Result<std::vector<std::string>> batch_delete_notes_async(const std::vector<std::string>& paths,
                                                           const std::optional<std::string>& vault_path);
 

@@ -1,12 +1,10 @@
 #include "commands/vault/note_io/note_create.hpp"
 
-#include <exception>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "base/text.hpp"
-#include "log/log.hpp"
 #include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
 #include "platform/durable_file.hpp"
@@ -14,7 +12,6 @@
 #include "vault_boundary/boundary.hpp"
 #include "vault_changes/vault_changes.hpp"
 #include "vault_doctor/audit.hpp"
-#include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/paths.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
@@ -23,26 +20,6 @@ namespace brelto::commands {
 namespace fs = std::filesystem;
 
 namespace {
-
-// An audit that throws is the doctor's failure, logged under its target.
-constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
-
-// The audit of a creation, as the guarded save audits a save; its outcome
-// never changes the creation's.
-void audit_creation(const std::optional<fs::path>& doctor_root, const fs::path& target,
-                    std::optional<std::string_view> old_bytes, std::string_view text, const Status& created) {
-  if (!doctor_root) return;
-  try {
-    if (created) {
-      vault_doctor::audit_allowed_write(*doctor_root, target, old_bytes, text, vault_doctor::kOriginEditor);
-    } else if (vault_doctor::is_tripwire_refusal(created.error())) {
-      vault_doctor::audit_refused_write(*doctor_root, target, text, vault_doctor::kOriginEditor, old_bytes,
-                                        created.error());
-    }
-  } catch (const std::exception& error) {
-    log::warn(kAuditTarget, "[doctor] audit failed: {}", error.what());
-  }
-}
 
 Result<std::string> read_back(const fs::path& target) {
   auto bytes = brelto::note_file::read_file_bytes(target);
@@ -58,7 +35,7 @@ Result<CreatedNote> create_note_with_audit(const std::optional<fs::path>& doctor
   const auto old = platform::read_file(target);
   const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
   const Status created = brelto::note_file::create_note_file(target, text);
-  audit_creation(doctor_root, target, old_bytes, text, created);
+  vault_doctor::audit_editor_write(doctor_root, target, old_bytes, text, created);
   if (!created) return fail(created.error());
 
   // A failure from here on leaves the new note on disk, audited but not

@@ -9,7 +9,6 @@
 #include "commands/vault/note_io/note_save.hpp"
 #include "commands/vault/note_io/note_validate.hpp"
 #include "dispatch/command_registry.hpp"
-#include "platform/runtime.hpp"
 #include "vault_doctor/paths.hpp"
 
 namespace brelto::commands {
@@ -29,21 +28,11 @@ void register_read_commands(dispatch::CommandRegistry& registry) {
                [](std::string path, OptionalText vault_path) { return reload_vault_entry(path, vault_path); });
 }
 
-// The command table runs the body in the blocking pool; a job that throws
-// is answered as a task that could not be joined.
-Status save_in_blocking_job(const std::string& path, const std::string& content, const OptionalText& vault_path) {
-  const auto doctor_root = vault_doctor::doctor_data_root();
-  Status saved;
-  auto panic = platform::run_guarded([&] { saved = save_note_content(doctor_root, path, content, vault_path); },
-                                     "save_note_content");
-  if (panic) return fail("Task panicked: " + *panic);
-  return saved;
-}
-
 void register_write_commands(dispatch::CommandRegistry& registry) {
+  // The command table runs the save on the blocking pool.
   registry.add("save_note_content", {"path", "content", "vaultPath"},
                [](std::string path, std::string content, OptionalText vault_path) {
-                 return save_in_blocking_job(path, content, vault_path);
+                 return save_note_content(vault_doctor::doctor_data_root(), path, content, vault_path);
                });
   registry.add("create_note_content", {"path", "content", "vaultPath"},
                [](std::string path, std::string content, OptionalText vault_path) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -23,5 +24,15 @@ namespace brelto::commands {
 Status save_note_content(const std::optional<std::filesystem::path>& doctor_root, const std::string& path,
                          const std::string& content, const std::optional<std::string>& vault_path,
                          vault_watcher::SelfWriteRegistry& self_writes = vault_watcher::process_self_writes());
+
+// The guarded save of a checked note path: reads the old bytes, saves
+// through `save_note_stamped` (tripwire and `_modified`), has the doctor
+// audit it when `doctor_root` is set, and only after a successful save
+// records the path as the app's own write (in `self_writes`, the
+// process-wide registry unless a test gives its own). The save's result
+// comes back unchanged.
+Status write_note_guarded(const std::optional<std::filesystem::path>& doctor_root, const std::filesystem::path& note_path,
+                          std::string_view text,
+                          vault_watcher::SelfWriteRegistry& self_writes = vault_watcher::process_self_writes());
 
 }  // namespace brelto::commands

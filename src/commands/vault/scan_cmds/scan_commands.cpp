@@ -8,7 +8,6 @@
 #include "asset_scope/allow_vault_asset_scope.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
 #include "dispatch/command_registry.hpp"
-#include "platform/runtime.hpp"
 #include "vault/cache/cache_snapshot.hpp"
 #include "vault/cache/cached_scan.hpp"
 #include "vault/cache/vault_folder_check.hpp"
@@ -58,19 +57,9 @@ Result<std::vector<brelto::vault::VaultEntry>> reload_vault(const dispatch::Call
   }
   if (auto allowed = asset_scope::allow_vault_asset_scope(call.app, vault); !allowed) return fail(std::move(allowed).error());
 
-  Result<std::vector<brelto::vault::VaultEntry>> reply = fail("");
-  auto panic = platform::run_guarded(
-      [&] {
-        auto entries = vault::cache::rescan_vault_cache(vault);
-        if (!entries) {
-          reply = std::move(entries);
-          return;
-        }
-        reply = brelto::vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
-      },
-      "reload_vault");
-  if (panic) return fail("Task panicked: " + *panic);
-  return reply;
+  auto entries = vault::cache::rescan_vault_cache(vault);
+  if (!entries) return entries;
+  return brelto::vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
 }
 
 }  // namespace

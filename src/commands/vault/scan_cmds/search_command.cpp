@@ -6,7 +6,6 @@
 
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"
 #include "dispatch/command_registry.hpp"
-#include "platform/runtime.hpp"
 #include "search/search_filter_record.hpp"
 #include "search/search_records.hpp"
 #include "search/search_vault_notes.hpp"
@@ -34,7 +33,8 @@ search::SearchResponse run_search(std::string vault_path, std::string query, std
 void register_search_commands(dispatch::CommandRegistry& registry) {
   // The arguments are read in this order and the first bad one is the
   // error; a negative or fractional `limit` is refused by the dispatcher.
-  // The command table runs the body on the blocking pool.
+  // The command table runs the body on the blocking pool, whose guard
+  // answers a search that throws with "Search task failed: {}".
   registry.add("search_vault", {"vaultPath", "query", "limit", "excludeFrontmatter", "filter"},
                [](std::string vault_path, std::string query, std::optional<std::uint64_t> limit,
                   std::optional<bool> exclude_frontmatter,
@@ -42,20 +42,9 @@ void register_search_commands(dispatch::CommandRegistry& registry) {
                  // Only a registered vault is walked, searched and indexed.
                  auto vault = vault_boundary::resolve_registered_vault(vault_path);
                  if (!vault) return fail(std::move(vault).error());
-                 std::string folder = vault->root.native();
-                 std::optional<search::SearchResponse> response;
-                 // A search that throws answers with the failure of its
-                 // task rather than the dispatcher's generic one.
-                 const auto failure = platform::run_guarded(
-                     [&] {
-                       response = run_search(std::move(folder), std::move(query),
-                                             limit.value_or(search::kDefaultSearchLimit),
-                                             exclude_frontmatter.value_or(false),
-                                             std::move(filter).value_or(search::SearchFilter{}));
-                     },
-                     "search_vault");
-                 if (failure || !response) return fail("Search task failed: " + failure.value_or("no result"));
-                 return std::move(*response);
+                 return run_search(vault->root.native(), std::move(query), limit.value_or(search::kDefaultSearchLimit),
+                                   exclude_frontmatter.value_or(false),
+                                   std::move(filter).value_or(search::SearchFilter{}));
                });
 }
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/deletion/deletion_commands.hpp"
 #include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
+#include "support/registered_vaults.hpp"
 #include "support/run_command.hpp"
 
 namespace brelto::commands::testing {
 
-class DeletionTest : public BoundaryTest {
+class DeletionTest : public test_support::RegisteredVaults {
  protected:
   DeletionTest() { register_deletion_commands(registry_); }
 

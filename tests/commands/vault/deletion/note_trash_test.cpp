@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault/boundary_fixture.hpp"
+#include "support/registered_vaults.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
 namespace brelto::commands {
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::write_text_file;
-using testing::BoundaryTest;
+using BoundaryTest = test_support::RegisteredVaults;
 
 constexpr std::string_view kTarget = "brelto_lib::vault::trash";
 

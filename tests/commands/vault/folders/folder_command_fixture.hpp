@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/folders/folder_commands.hpp"
 #include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
+#include "support/registered_vaults.hpp"
 #include "support/run_command.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
@@ -21,7 +21,7 @@ namespace brelto::commands::testing {
 
 using Json = json::Value;
 
-class FolderCommandTest : public BoundaryTest {
+class FolderCommandTest : public test_support::RegisteredVaults {
  protected:
   FolderCommandTest() { register_folder_commands(registry_); }
 

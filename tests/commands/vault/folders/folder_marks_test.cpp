@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "folder_command_fixture.hpp"
-#include "support/scoped_env_var.hpp"
+#include "support/scoped_cache_dir.hpp"
 #include "support/temp_folder.hpp"
 #include "support/vault_marks.hpp"
 #include "vault/cache/cached_scan.hpp"
@@ -44,7 +44,7 @@ class FolderMarksTest : public FolderCommandTest {
   }
 
   test_support::TempFolder cache_{"brelto-folder-marks"};
-  test_support::ScopedEnvVar cache_env_{"brelto_cache_dir", cache_.path().string()};
+  test_support::ScopedCacheDir cache_env_{cache_.path()};
 };
 
 TEST_F(FolderMarksTest, EveryFolderChangeMarksWhatItChanged) {

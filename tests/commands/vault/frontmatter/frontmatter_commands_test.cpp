@@ -293,27 +293,19 @@ TEST_F(FrontmatterCommands, ArchivingCountsEveryPathGiven) {
 }
 
 TEST(FrontmatterCommandsWithoutVault, NoActiveVaultAndNoVaultPathIsRefused) {
-  settings::testing::ConfigSandbox config;
+  test_support::ConfigSandbox config;
   test_support::TempFolder tmp{"brelto-frontmatter"};
   test_support::write_text_file(tmp / "a.md", "---\n---\n");
   dispatch::CommandRegistry registry;
   register_frontmatter_commands(registry);
-  test_support::BareApp app;
-  platform::CommandCall call;
-  call.name = "update_frontmatter";
-  call.payload = std::make_shared<const Json>(Json{{"path", (tmp / "a.md").string()}, {"key", "k"}, {"value", 1}});
-  auto prepared = (*registry.find("update_frontmatter"))(dispatch::CallContext{app, "update_frontmatter", "main"}, call);
-  ASSERT_TRUE(prepared);
-  EXPECT_EQ((*prepared)(), Result<std::string>(fail("No active vault selected")));
+  Json args = {{"path", (tmp / "a.md").string()}, {"key", "k"}, {"value", 1}};
+  EXPECT_EQ(test_support::run_command(registry, "update_frontmatter", args),
+            Result<std::string>(fail("No active vault selected")));
 
   // Reading commands may name any folder while no vault is active; these
   // write, so only a registered vault will do.
-  Json named = *call.payload;
-  named["vaultPath"] = tmp.path().string();
-  call.payload = std::make_shared<const Json>(named);
-  prepared = (*registry.find("update_frontmatter"))(dispatch::CallContext{app, "update_frontmatter", "main"}, call);
-  ASSERT_TRUE(prepared);
-  EXPECT_FALSE((*prepared)());
+  args["vaultPath"] = tmp.path().string();
+  EXPECT_FALSE(test_support::run_command(registry, "update_frontmatter", args));
   EXPECT_EQ(test_support::read_text_file(tmp / "a.md"), "---\n---\n");
 }
 

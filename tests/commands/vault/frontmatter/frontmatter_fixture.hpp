@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/frontmatter/frontmatter_commands.hpp"
 #include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
+#include "support/registered_vaults.hpp"
 #include "support/run_command.hpp"
 #include "support/temp_folder.hpp"
 
@@ -29,7 +29,7 @@ namespace brelto::commands::testing {
 
 using Json = json::Value;
 
-class FrontmatterCommandTest : public BoundaryTest {
+class FrontmatterCommandTest : public test_support::RegisteredVaults {
  protected:
   FrontmatterCommandTest() { register_frontmatter_commands(registry_); }
 

@@ -16,12 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/vault/boundary_fixture.hpp"
 #include "commands/vault/listing/listing_commands.hpp"
 #include "dispatch/command_registry.hpp"
 #include "support/git_repo.hpp"
+#include "support/registered_vaults.hpp"
 #include "support/run_command.hpp"
-#include "support/scoped_env_var.hpp"
+#include "support/scoped_cache_dir.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::commands::testing {
@@ -29,7 +29,7 @@ namespace brelto::commands::testing {
 using Json = nlohmann::ordered_json;
 
 
-class ListingTest : public BoundaryTest {
+class ListingTest : public test_support::RegisteredVaults {
  protected:
   ListingTest() {
     register_listing_commands(registry_);
@@ -87,7 +87,7 @@ class ListingTest : public BoundaryTest {
   }
 
   std::filesystem::path cache_dir_ = tmp_ / "cache";
-  test_support::ScopedEnvVar cache_env_{"brelto_cache_dir", cache_dir_.string()};
+  test_support::ScopedCacheDir cache_env_{cache_dir_};
   test_support::HermeticGitEnvironment git_env_;
   std::filesystem::path vault_ = outside_ / "vault";  // registered, not active
   dispatch::CommandRegistry registry_;

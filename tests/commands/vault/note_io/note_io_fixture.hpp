@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault/boundary_fixture.hpp"
 #include "json/record.hpp"
+#include "support/registered_vaults.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
@@ -44,6 +44,7 @@ inline std::vector<vault_doctor::AuditEntry> audit_lines(const fs::path& doctor_
       EXPECT_TRUE(entry) << entry.error();
       if (entry) entries.push_back(*entry);
     }
+    EXPECT_EQ(start, text.size()) << "a line without its line feed in " << file;
   }
   return entries;
 }
@@ -58,7 +59,7 @@ inline std::string large_text(std::size_t length) {
   return text;
 }
 
-class NoteIoTest : public BoundaryTest {
+class NoteIoTest : public test_support::RegisteredVaults {
  protected:
   NoteIoTest() { register_both(); }
 

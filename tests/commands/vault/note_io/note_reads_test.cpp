@@ -205,7 +205,7 @@ TEST_F(NoteReadsTest, ReadsLogOnlyTheBoundaryRefusals) {
   ASSERT_FALSE(get_note_content("../outside", std::nullopt));
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], (LogLine{log::Level::Warn, "vault", "path rejected (outside root): ../outside"}));
+  EXPECT_EQ(lines[0], (test_support::LogRecord{log::Level::Warn, "vault", "path rejected (outside root): ../outside"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/opener.hpp"
 #include "support/log_capture.hpp"
 #include "support/run_command.hpp"
+#include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::commands {
@@ -26,29 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = json::Value;
 using test_support::read_text_file;
+using test_support::ScopedEnvVar;
 using test_support::write_text_file;
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) previous_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (previous_) {
-      ::setenv(name_, previous_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 class RevealTest : public ::testing::Test {
  protected:
@@ -83,7 +63,7 @@ class RevealTest : public ::testing::Test {
   fs::path opener_ = tmp_ / "bin" / "opener";
   fs::path record_ = tmp_ / "argv";
   fs::path files_ = tmp_ / "files";
-  ScopedVariable variable_{platform::kOpenerEnvironmentVariable, opener_.string()};
+  ScopedEnvVar variable_{platform::kOpenerEnvironmentVariable, opener_.string()};
   dispatch::CommandRegistry registry_;
 };
 
@@ -167,7 +147,7 @@ TEST_F(RevealTest, TheOpenersFailureIsTheReply) {
                                      " ended with exit code 3: no file manager here")));
 
   const std::string absent = (tmp_ / "no-such-opener").string();
-  ScopedVariable missing{platform::kOpenerEnvironmentVariable, absent};
+  ScopedEnvVar missing{platform::kOpenerEnvironmentVariable, absent};
   EXPECT_EQ(reveal(files_.string()),
             Result<std::string>(fail("Could not open the file manager: Failed to spawn " + absent +
                                      ": No such file or directory")));
@@ -184,7 +164,7 @@ TEST_F(RevealTest, AnOpenerThatKeepsRunningIsLeftRunning) {
 }
 
 TEST(OpenerProgram, DefaultsToXdgOpen) {
-  ScopedVariable empty{platform::kOpenerEnvironmentVariable, ""};
+  ScopedEnvVar empty{platform::kOpenerEnvironmentVariable, ""};
   EXPECT_EQ(platform::opener_program(), "xdg-open");
   EXPECT_EQ(platform::open_path_command("/a/b"), (std::vector<std::string>{"xdg-open", "/a/b"}));
   EXPECT_EQ(platform::reveal_item_command("/a/b"), (std::vector<std::string>{"xdg-open", "/a"}));

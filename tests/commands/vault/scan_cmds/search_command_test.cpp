@@ -5,11 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "dispatch/command_registry.hpp"
+#include "search/search_test_support.hpp"
 #include "search/search_vault_notes.hpp"
-#include "search_test_support.hpp"
-#include "settings/config_sandbox.hpp"
-#include "support/bare_app.hpp"
+#include "support/config_sandbox.hpp"
 #include "support/git_repo.hpp"
+#include "support/run_command.hpp"
+#include "support/scoped_cache_dir.hpp"
 #include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::search {
@@ -29,19 +30,7 @@ class SearchCommandTest : public ::testing::Test {
   }
 
   // Reads the arguments and runs the body as the dispatcher would.
-  Result<std::string> run(Json args) {
-    const auto* preparer = registry_.find("search_vault");
-    if (preparer == nullptr) return fail("search_vault is not registered");
-    test_support::BareApp app;
-    platform::CommandCall call;
-    call.name = "search_vault";
-    call.payload = std::make_shared<const Json>(std::move(args));
-    call.window_label = "main";
-    const dispatch::CallContext context{app, "search_vault", "main"};
-    auto prepared = (*preparer)(context, call);
-    if (!prepared) return fail(std::move(prepared).error());
-    return (*prepared)();
-  }
+  Result<std::string> run(Json args) { return test_support::run_command(registry_, "search_vault", std::move(args)); }
 
   Json reply(Json args) {
     auto text = run(std::move(args));
@@ -54,8 +43,8 @@ class SearchCommandTest : public ::testing::Test {
 
   Json args(std::string query) const { return Json{{"vaultPath", vault_.string()}, {"query", std::move(query)}}; }
 
-  settings::testing::ConfigSandbox sandbox_;
-  testing::ScopedCacheDir cache_;
+  test_support::ConfigSandbox sandbox_;
+  test_support::ScopedCacheDir cache_;
   std::filesystem::path vault_ = sandbox_.home() / "vault";
   dispatch::CommandRegistry registry_;
 };

@@ -1,28 +1,17 @@
-#include "host_session.hpp"
+#include "support/host_session.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-namespace brelto::e2e {
+namespace brelto::test_support {
 
 namespace fs = std::filesystem;
 
 Sandbox::Sandbox() {
-  std::string pattern = (fs::temp_directory_path() / "brelto-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  fs::create_directories(root_ / "bin");
+  fs::create_directories(root() / "bin");
   fs::create_directories(home());
   fs::copy_file(BRELTO_TESTHOST_PATH, executable());
-}
-
-Sandbox::~Sandbox() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 HostSession::HostSession(const Sandbox& sandbox, std::vector<std::pair<std::string, std::string>> extra_env,
@@ -116,19 +105,15 @@ std::optional<int> HostSession::wait_exit(std::chrono::milliseconds timeout) {
   return status->code;
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void register_vault(HostSession& host, const std::filesystem::path& vault) {
-  Json list = {{"vaults", {{{"label", "Notes"}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
+void register_vault(HostSession& host, const fs::path& vault, const std::string& label) {
+  Json list = {{"vaults", {{{"label", label}, {"path", vault.string()}}}}, {"active_vault", vault.string()}};
   ASSERT_EQ(host.call("save_vault_list", Json{{"list", list}})["ok"], nullptr);
 }
 
-}  // namespace brelto::e2e
+void write_vault_list(const Sandbox& sandbox, const fs::path& vault, bool active, const std::string& label) {
+  Json list = {{"vaults", {{{"label", label}, {"path", vault.string()}}}}};
+  if (active) list["active_vault"] = vault.string();
+  write_text_file(sandbox.config_dir() / "vaults.json", list.dump(2));
+}
+
+}  // namespace brelto::test_support

@@ -13,23 +13,23 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.hpp"
+#include "support/temp_folder.hpp"
 
-namespace brelto::e2e {
+namespace brelto::test_support {
 
 using Json = nlohmann::ordered_json;
 
 class Sandbox {
  public:
   Sandbox();
-  ~Sandbox();
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path home() const { return root_ / "home"; }
-  std::filesystem::path executable() const { return root_ / "bin" / "brelto"; }
+  const std::filesystem::path& root() const { return folder_.path(); }
+  std::filesystem::path home() const { return root() / "home"; }
+  std::filesystem::path executable() const { return root() / "bin" / "brelto"; }
   std::filesystem::path config_dir() const { return home() / ".config" / "com.brelto.app"; }
-  std::filesystem::path log_dir() const { return root_ / "bin" / "logs"; }
+  std::filesystem::path log_dir() const { return root() / "bin" / "logs"; }
 
  private:
-  std::filesystem::path root_;
+  TempFolder folder_{"brelto-e2e"};
 };
 
 class HostSession {
@@ -67,11 +67,12 @@ class HostSession {
   std::vector<Json> others_;
 };
 
-std::string read_text(const std::filesystem::path& path);
-// Replaces the file with `text`, creating missing folders.
-void write_file(const std::filesystem::path& path, const std::string& text);
 // Saves a vault list through the host that holds `vault` alone, as the
 // active vault, so the commands that work only in known vaults take it.
-void register_vault(HostSession& host, const std::filesystem::path& vault);
+void register_vault(HostSession& host, const std::filesystem::path& vault, const std::string& label = "Notes");
+// Writes the vault list that holds `vault` alone (the active vault when
+// `active`) before a host starts.
+void write_vault_list(const Sandbox& sandbox, const std::filesystem::path& vault, bool active = true,
+                      const std::string& label = "Notes");
 
-}  // namespace brelto::e2e
+}  // namespace brelto::test_support
