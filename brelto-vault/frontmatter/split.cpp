@@ -1,6 +1,7 @@
 #include "frontmatter/split.hpp"
 
 #include "frontmatter/text_lines.hpp"
+#include "text/lines.hpp"
 #include "text/unicode.hpp"
 
 namespace brelto::frontmatter {
@@ -12,23 +13,7 @@ bool is_fence_line(std::string_view line) {
   return line.starts_with("---") && text::trim_white_space(line.substr(3)).empty();
 }
 
-// The block count's rule splits lines the way the block count does.
 constexpr std::size_t kEnd = std::string_view::npos;
-
-// The line starting at `at` without its LF and the CR before it (a last
-// line without LF keeps its CR); `next` gets the start of the following
-// line, or kEnd after the last one.
-std::string_view count_line_at(std::string_view text, std::size_t at, std::size_t& next) {
-  const auto lf = text.find('\n', at);
-  if (lf == kEnd) {
-    next = kEnd;
-    return text.substr(at);
-  }
-  next = lf + 1 < text.size() ? lf + 1 : kEnd;
-  std::string_view line = text.substr(at, lf - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
 
 // Leading spaces and tabs.
 std::size_t indentation(std::string_view line) {
@@ -87,7 +72,7 @@ std::size_t body_offset_after_ascii_fences(std::string_view text) {
   }
   while (at != kEnd) {
     std::size_t next = 0;
-    const std::string_view line = count_line_at(text, at, next);
+    const std::string_view line = text::line_at(text, at, next);
     const std::string_view rest = line.substr(indentation(line));
     if (rest.starts_with("---") && only_spaces_and_tabs(rest.substr(3))) return next == kEnd ? text.size() : next;
     at = next;

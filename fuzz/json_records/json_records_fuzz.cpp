@@ -14,7 +14,7 @@
 #include "json/record.hpp"
 #include "logging/log_status_record.hpp"
 #include "note_file/tripwire_record.hpp"
-#include "search/facet_summary_record.hpp"
+#include "search_index/facet_summary_record.hpp"
 #include "search/search_filter_record.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_store.hpp"

@@ -7,10 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "json/value_fwd.hpp"
 
 namespace brelto::json {
-
-using Value = nlohmann::ordered_json;
 
 // Strict parse of one JSON document (then only white space). Errors read
 // like those of record reads: "expected value at line 1 column 1". A key

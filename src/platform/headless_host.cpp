@@ -17,7 +17,7 @@
 namespace brelto::platform {
 
 namespace {
-using Json = nlohmann::ordered_json;
+using Json = json::Value;
 
 std::vector<std::string> asset_scope_texts(const AssetScope& scope) {
   std::vector<std::string> texts;

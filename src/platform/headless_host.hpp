@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/value_fwd.hpp"
 #include "platform/headless_window.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
@@ -87,10 +88,10 @@ class HeadlessApp final : public AppHandle {
 
  private:
   void handle_line(const std::string& line);
-  void handle_command(const nlohmann::ordered_json& message, const std::string& id);
-  void handle_scheme(const nlohmann::ordered_json& message, const std::string& id);
-  void handle_window_event(const nlohmann::ordered_json& message, const std::string& id, bool has_id);
-  void handle_query(const nlohmann::ordered_json& message, const std::string& id);
+  void handle_command(const json::Value& message, const std::string& id);
+  void handle_scheme(const json::Value& message, const std::string& id);
+  void handle_window_event(const json::Value& message, const std::string& id, bool has_id);
+  void handle_query(const json::Value& message, const std::string& id);
   void close_window(const std::string& label);
   void destroy_window(const std::string& label);
   void dispatch(const RunEvent& event);

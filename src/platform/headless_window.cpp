@@ -139,7 +139,7 @@ HeadlessWindowState HeadlessWindow::snapshot() const {
   return state_;
 }
 
-nlohmann::ordered_json HeadlessWindow::describe() const {
+json::Value HeadlessWindow::describe() const {
   HeadlessWindowState s = snapshot();
   return {
       {"label", s.label},

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "json/value_fwd.hpp"
 #include "platform/app_context.hpp"
 #include "platform/window.hpp"
 
@@ -60,7 +59,7 @@ class HeadlessWindow final : public Window {
   // Changes made from outside (the channel's injected window events).
   void change(const std::function<void(HeadlessWindowState&)>& edit);
   HeadlessWindowState snapshot() const;
-  nlohmann::ordered_json describe() const;
+  json::Value describe() const;
 
  private:
   const std::string label_;

@@ -13,9 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "base/result.hpp"
+#include "json/value_fwd.hpp"
 #include "platform/app_context.hpp"
 #include "platform/asset_scope.hpp"
 #include "platform/managed_state.hpp"
@@ -39,7 +38,7 @@ struct Plugin {
 struct CommandCall {
   std::string name;
   // The JSON arguments, or null when the call carried raw bytes.
-  std::shared_ptr<const nlohmann::ordered_json> payload;
+  std::shared_ptr<const json::Value> payload;
   bool bytes_payload = false;
   std::string window_label;
   // The reply: a JSON text on success, the error text otherwise. Called once.

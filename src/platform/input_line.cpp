@@ -9,7 +9,7 @@
 
 namespace brelto::platform {
 
-using Json = nlohmann::ordered_json;
+using Json = json::Value;
 
 std::vector<std::string> take_input_lines(std::string& pending) {
   std::vector<std::string> lines;

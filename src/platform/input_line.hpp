@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "json/value.hpp"
 #include "platform/host.hpp"
 
 namespace brelto::platform {
@@ -29,7 +30,7 @@ enum class InputKind { NotAnObject, TooDeep, Command, Scheme, WindowEvent, Query
 
 struct InputLine {
   InputKind kind = InputKind::NotAnObject;
-  nlohmann::ordered_json message;  // the line's object; null when it is none
+  json::Value message;  // the line's object; null when it is none
   // The top-level `id` as the JSON text it came as, for the replies: numbers
   // and strings byte for byte, arrays and objects without the white space
   // between their tokens. "null" when the line has none or it cannot be
@@ -45,13 +46,13 @@ struct InputLine {
 InputLine read_input_line(std::string_view line);
 
 // The text under `key`; `fallback` when missing or not a text.
-std::string input_text(const nlohmann::ordered_json& message, const char* key, std::string fallback = {});
+std::string input_text(const json::Value& message, const char* key, std::string fallback = {});
 
 // The number under `key` as a T; `fallback` when missing, not a number, or
 // (for an integer T) outside T's range, so no value from the page makes an
 // out-of-range conversion.
 template <class T>
-T input_number(const nlohmann::ordered_json& message, const char* key, T fallback) {
+T input_number(const json::Value& message, const char* key, T fallback) {
   auto it = message.find(key);
   if (it == message.end() || !it->is_number()) return fallback;
   if constexpr (std::is_floating_point_v<T>) {
@@ -86,10 +87,10 @@ T input_number(const nlohmann::ordered_json& message, const char* key, T fallbac
 // The call a command line makes, without its reply: `cmd`, `window`
 // ("main" by default), and `args` (an empty object by default) or, with
 // `bytes`, a raw-bytes payload.
-CommandCall command_call_of(const nlohmann::ordered_json& message);
+CommandCall command_call_of(const json::Value& message);
 
 // The request a scheme line makes; "body_base64 is not base64" when its
 // body does not decode.
-Result<SchemeRequest> scheme_request_of(const nlohmann::ordered_json& message);
+Result<SchemeRequest> scheme_request_of(const json::Value& message);
 
 }  // namespace brelto::platform

@@ -3,7 +3,7 @@
 // score, tags}], "elapsed_ms", "query", "mode", "facets"}.
 
 #include "json/record.hpp"
-#include "search/facet_summary_record.hpp"
+#include "search_index/facet_summary_record.hpp"
 #include "search/search_result.hpp"
 #include "search/search_vault_notes.hpp"
 

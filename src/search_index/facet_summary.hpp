@@ -4,7 +4,7 @@
 // document once (tally_facets), then take the summary (finish_facets).
 //
 // The JSON form of SearchFacets, FacetCount and FacetRange (the search
-// reply's `facets`) is in search/facet_summary_record.hpp.
+// reply's `facets`) is in search_index/facet_summary_record.hpp.
 
 #include <cstdint>
 #include <functional>

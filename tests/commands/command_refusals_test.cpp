@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ const std::map<std::string, Json>& fillers() {
       {"set_folder_icon", {{"icon", "star"}}},
       {"search_vault", {{"query", "garden"}}},
       {"list_vault_files", {{"visibility", {true, true, true}}}},
-      {"store_cached_doc", {{"document", "doc"}, {"schemaKey", "schema"}, {"parserVersion", 2}, {"json", R"({"ok":true})"}}},
+      {"store_cached_doc",
+       {{"document", "doc"}, {"schemaKey", "schema"}, {"parserVersion", 2}, {"json", R"({"ok":true})"}}},
       {"fetch_cached_doc", {{"document", "doc"}, {"schemaKey", "schema"}, {"parserVersion", 2}}},
   };
   return kFillers;
@@ -174,11 +176,14 @@ class CommandRefusals : public CommandTest {
     EXPECT_EQ(repo_->git({"ls-files", ".brelto-cache.json"}), ".brelto-cache.json\n");
   }
 
+  std::vector<Refusal> rows() const;
+
   static constexpr const char* kLegacyCache = R"({"version":1,"entries":[]})";
   std::optional<test_support::GitRepo> repo_;
 };
 
-TEST_F(CommandRefusals, EveryBoundaryRefusal) {
+// Every boundary refusal of every command, as rows over the world above.
+std::vector<Refusal> CommandRefusals::rows() const {
   const std::string a = active_.string();
   const std::string o = other_.string();
   const std::string x = outside_.string();
@@ -191,7 +196,7 @@ TEST_F(CommandRefusals, EveryBoundaryRefusal) {
   const std::vector<std::string> doc_cache = {"store_cached_doc", "fetch_cached_doc"};
   const std::string runaway = "# Runaway\n\n" + std::string(600, '\\') + "*\n\n";
 
-  std::vector<Refusal> rows = {
+  std::vector<Refusal> table = {
       // delete_note: outside the vault, also through links that lead out.
       {{"delete_note"}, {{"path", "notes/missing.md"}}, kMissing},
       {{"delete_note"}, {{"path", x + "/x.md"}}, kOutside},
@@ -364,30 +369,22 @@ TEST_F(CommandRefusals, EveryBoundaryRefusal) {
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {
     for (const fs::path& folder : {outside_ / "repo", outside_ / "plain", outside_, fs::path("/"), active_ / ".."}) {
-      rows.push_back({{kListings.begin(), kListings.end()}, {{"path", folder.string()}}, kMismatch, vaults});
+      table.push_back({{kListings.begin(), kListings.end()}, {{"path", folder.string()}}, kMismatch, vaults});
     }
   }
   for (const fs::path& folder : {outside_, fs::path("/"), config_.home(), other_ / ".."}) {
-    rows.push_back({{"search_vault"}, {{"vaultPath", folder.string()}}, kMismatch, Vaults::kOtherOnly});
+    table.push_back({{"search_vault"}, {{"vaultPath", folder.string()}}, kMismatch, Vaults::kOtherOnly});
   }
+  return table;
+}
 
-  for (const auto& row : rows) {
-    for (const auto& command : row.commands) expect_refused(command, with_fillers(command, row.args), row.error, row.vaults);
-  }
-  expect_no_trace();
-
-  // The commands that take a vault refuse a folder that is no vault; the
-  // removal of a vault folder has a refusal of its own (in its area's tests).
-  std::set<std::string> with_mismatch;
-  for (const auto& row : rows) {
-    if (row.error == kMismatch) with_mismatch.insert(row.commands.begin(), row.commands.end());
-  }
-  for (const auto& call : test_support::path_command_calls(active_)) {
-    const bool takes_vault = call.args.contains("vaultPath") || kListings.contains(call.command);
-    if (takes_vault && call.command != "delete_vault_folder_from_disk") {
-      EXPECT_TRUE(with_mismatch.contains(call.command)) << call.command << " has no row for a folder that is no vault";
+TEST_F(CommandRefusals, EveryBoundaryRefusal) {
+  for (const auto& row : rows()) {
+    for (const auto& command : row.commands) {
+      expect_refused(command, with_fillers(command, row.args), row.error, row.vaults);
     }
   }
+  expect_no_trace();
 }
 
 // A path cut at its NUL would name a real note, folder or vault: every
@@ -415,13 +412,26 @@ TEST_F(CommandRefusals, ANulInAnyPathArgumentIsRefused) {
   expect_no_trace();
 }
 
-// Every command that takes a path is called by the NUL table above.
+// Every command that takes a path is registered and called by the NUL
+// table; every one that takes a vault has a row for a folder that is no
+// vault (the removal of a vault folder has a refusal of its own, in its
+// area's tests).
 TEST_F(CommandRefusals, EveryCommandThatTakesAPathHasRows) {
   std::set<std::string> called;
   for (const auto& call : test_support::path_command_calls(active_)) called.insert(call.command);
   EXPECT_EQ(called, kPathCommands);
-  // And the registry holds each of them.
   for (const auto& command : kPathCommands) EXPECT_NE(registry_.find(command), nullptr) << command;
+
+  std::set<std::string> with_mismatch;
+  for (const auto& row : rows()) {
+    if (row.error == kMismatch) with_mismatch.insert(row.commands.begin(), row.commands.end());
+  }
+  for (const auto& call : test_support::path_command_calls(active_)) {
+    const bool takes_vault = call.args.contains("vaultPath") || kListings.contains(call.command);
+    if (takes_vault && call.command != "delete_vault_folder_from_disk") {
+      EXPECT_TRUE(with_mismatch.contains(call.command)) << call.command << " has no row for a folder that is no vault";
+    }
+  }
 }
 
 }  // namespace

@@ -85,41 +85,5 @@ TEST_F(DeletionE2E, ABatchListsEachRemovedNoteOnce) {
   }
 }
 
-TEST_F(DeletionE2E, PathsOutsideTheVaultAreRefused) {
-  HostSession host(sandbox);
-  const std::string outside_note = (outside / "secret.md").string();
-  struct Case {
-    const char* command;
-    Json args;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"delete_note", {{"path", outside_note}}, "Path must stay inside the active vault"},
-      {"delete_note", {{"path", "escape.md"}}, "Path must stay inside the active vault"},
-      {"delete_note", {{"path", "../outside/secret.md"}, {"vaultPath", vault.string()}},
-       "Path must stay inside the active vault"},
-      {"delete_note", {{"path", outside_note}, {"vaultPath", outside.string()}},
-       "Vault path must match the active vault"},
-      {"delete_note", {{"path", "notes/missing.md"}}, "File does not exist"},
-      {"batch_delete_notes", {{"paths", {"notes/a.md", outside_note}}}, "Path must stay inside the active vault"},
-      {"batch_delete_notes", {{"paths", {"notes/a.md"}}, {"vaultPath", "/"}}, "Vault path must match the active vault"},
-      {"batch_delete_notes_async", {{"paths", {"notes/a.md", "escape.md"}}}, "Path must stay inside the active vault"},
-      {"trash_plugin_note", {{"path", outside_note}}, "Path must stay inside the active vault"},
-      {"trash_plugin_note", {{"path", "escape.md"}}, "Path must stay inside the active vault"},
-      {"trash_plugin_note", {{"path", "notes/a.md"}, {"vaultPath", outside.string()}},
-       "Vault path must match the active vault"},
-  };
-  for (const auto& c : cases) {
-    Json reply = host.call(c.command, c.args);
-    EXPECT_EQ(reply["error"], c.error) << c.command << " " << c.args.dump() << " -> " << reply.dump();
-  }
-  EXPECT_EQ(read_text_file(outside / "secret.md"), "keep me\n");
-  EXPECT_TRUE(fs::exists(vault / "notes" / "a.md"));
-  EXPECT_TRUE(fs::is_symlink(vault / "escape.md"));
-  EXPECT_FALSE(fs::exists(vault / ".trash"));
-  host.send(Json{{"quit", true}});
-  EXPECT_EQ(host.wait_exit(), 0);
-}
-
 }  // namespace
 }  // namespace brelto::e2e

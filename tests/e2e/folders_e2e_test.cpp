@@ -79,34 +79,21 @@ TEST_F(FoldersE2E, CreateIconRenameDeleteInARegisteredVault) {
 TEST_F(FoldersE2E, NothingReachesOutsideTheVault) {
   HostSession host(sandbox);
   register_vault(host, vault);
-  const std::string victim_from_root = (outside / "victim").relative_path().string();
   const struct {
     const char* command;
     Json args;
     const char* error;
   } cases[] = {
-      {"create_vault_folder", {{"vaultPath", vault.string()}, {"folderName", "x"}, {"parentPath", "../outside"}},
-       "Path must stay inside the active vault"},
-      {"create_vault_folder", {{"vaultPath", vault.string()}, {"folderName", "x"}, {"parentPath", "out"}},
-       "Path must stay inside the active vault"},
-      {"create_vault_folder", {{"vaultPath", outside.string()}, {"folderName", "x"}},
-       "Vault path must match the active vault"},
+  // The boundary's own refusals are rows of
+  // VaultBoundaryE2E.EveryBoundaryRefusalChangesNothing.
       {"rename_vault_folder", {{"vaultPath", vault.string()}, {"folderPath", "../outside/victim"}, {"newName", "y"}},
        "Folder path cannot escape the vault root"},
       {"rename_vault_folder", {{"vaultPath", vault.string()}, {"folderPath", "out/victim"}, {"newName", "y"}},
        "Folder path cannot escape the vault root"},
-      {"rename_vault_folder", {{"vaultPath", "/"}, {"folderPath", victim_from_root}, {"newName", "y"}},
-       "Vault path must match the active vault"},
       {"delete_vault_folder", {{"vaultPath", vault.string()}, {"folderPath", "out/victim"}},
        "Folder path cannot escape the vault root"},
-      {"delete_vault_folder", {{"vaultPath", "/"}, {"folderPath", victim_from_root}},
-       "Vault path must match the active vault"},
-      {"delete_vault_folder", {{"vaultPath", outside.string()}, {"folderPath", "victim"}},
-       "Vault path must match the active vault"},
       {"set_folder_icon", {{"vaultPath", vault.string()}, {"folderPath", "out"}, {"icon", "x"}},
        "Folder path must stay inside the vault root"},
-      {"set_folder_icon", {{"vaultPath", outside.string()}, {"folderPath", "victim"}, {"icon", "x"}},
-       "Vault path must match the active vault"},
       {"delete_vault_folder_from_disk", {{"vaultPath", outside.string()}},
        "Vault is not registered \u2014 refusing to delete the folder"},
       {"delete_vault_folder_from_disk", {{"vaultPath", "/"}}, "Vault is not registered \u2014 refusing to delete the folder"},

@@ -102,26 +102,15 @@ TEST_F(FrontmatterE2E, EditsKeepTheRestOfTheFrontmatterTheListingReads) {
 TEST_F(FrontmatterE2E, PathsOutsideTheVaultAreRefused) {
   HostSession host(sandbox);
   register_vault(host, vault);
-  fs::create_directory_symlink(outside, vault / "escape");
 
   struct Case {
     std::string command;
     Json args;
     std::string error;
   };
-  const std::string secret = (outside / "secret.md").string();
   const Case cases[] = {
-      {"update_frontmatter", Json{{"path", secret}, {"key", "k"}, {"value", 1}}, "Path must stay inside the active vault"},
-      {"update_frontmatter", Json{{"path", "../outside/secret.md"}, {"key", "k"}, {"value", 1}},
-       "Path must stay inside the active vault"},
-      {"update_frontmatter", Json{{"path", "escape/secret.md"}, {"key", "k"}, {"value", 1}},
-       "Path must stay inside the active vault"},
-      {"update_frontmatter", Json{{"path", secret}, {"key", "k"}, {"value", 1}, {"vaultPath", "/"}},
-       "Vault path must match the active vault"},
-      {"delete_frontmatter_property", Json{{"path", secret}, {"key", "k"}, {"vaultPath", outside.string()}},
-       "Vault path must match the active vault"},
-      {"batch_archive_notes", Json{{"paths", {note.string(), secret}}}, "Path must stay inside the active vault"},
-      {"sync_note_title", Json{{"path", "escape/secret.md"}}, "Path must stay inside the active vault"},
+  // The boundary's own refusals are rows of
+  // VaultBoundaryE2E.EveryBoundaryRefusalChangesNothing.
       {"update_frontmatter", Json{{"path", note.string()}, {"key", "k"}, {"value", {{"a", 1}}}},
        "invalid args `value` for command `update_frontmatter`: data did not match any variant of untagged enum "
        "FrontmatterValue"},

@@ -92,13 +92,8 @@ TEST_F(NoteIoE2E, SavesOutsideTheVaultAreRefused) {
     std::string error;
   };
   const Case cases[] = {
-      {{{"path", "../outside/victim.md"}, {"content", "x"}}, "Path must stay inside the active vault"},
-      {{{"path", (outside / "victim.md").string()}, {"content", "x"}}, "Path must stay inside the active vault"},
-      {{{"path", "escape/victim.md"}, {"content", "x"}}, "Path must stay inside the active vault"},
-      {{{"path", "victim.md"}, {"content", "x"}, {"vaultPath", outside.string()}},
-       "Vault path must match the active vault"},
-      {{{"path", "victim.md"}, {"content", "x"}, {"vaultPath", (vault / "escape").string()}},
-       "Vault path must match the active vault"},
+  // The boundary's own refusals are rows of
+  // VaultBoundaryE2E.EveryBoundaryRefusalChangesNothing.
       {{{"content", "x"}}, "invalid args `path` for command `save_note_content`: "
                            "command save_note_content missing required key path"},
   };

@@ -31,6 +31,8 @@ using test_support::write_vault_list;
 
 constexpr const char* kNul = "Path must not contain a NUL character";
 constexpr const char* kMismatch = "Vault path must match the active vault";
+constexpr const char* kOutside = "Path must stay inside the active vault";
+constexpr const char* kMissing = "File does not exist";
 
 class VaultBoundaryE2E : public ::testing::Test {
  protected:
@@ -96,6 +98,71 @@ TEST_F(VaultBoundaryE2E, ANulInAnyPathArgumentIsRefusedAndChangesNothing) {
   EXPECT_TRUE(asset_scope(host).empty()) << asset_scope(host).dump();
   // Nothing was listed, reloaded or searched: the cache folder holds nothing.
   EXPECT_TRUE(tree_of(cache).empty());
+}
+
+// The boundary's refusals of the deletions, the folder commands, the
+// frontmatter edits, the saves and the window's asset scope: the error text
+// whole, and nothing on disk changed.
+TEST_F(VaultBoundaryE2E, EveryBoundaryRefusalChangesNothing) {
+  write_text_file(outside / "victim.md", "victim");
+  write_text_file(outside / "victim" / "keep.md", "keep");
+  fs::create_symlink(outside / "secret.md", vault / "escape.md");
+  fs::create_directory_symlink(outside, vault / "escape");
+  const std::string v = vault.string();
+  const std::string x = outside.string();
+  const std::string secret = (outside / "secret.md").string();
+  const std::string note = (vault / "note.md").string();
+  const std::string victim_from_root = (outside / "victim").relative_path().string();
+  struct Case {
+    std::string command;
+    Json args;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"delete_note", {{"path", secret}}, kOutside},
+      {"delete_note", {{"path", "escape.md"}}, kOutside},
+      {"delete_note", {{"path", "../outside/secret.md"}, {"vaultPath", v}}, kOutside},
+      {"delete_note", {{"path", secret}, {"vaultPath", x}}, kMismatch},
+      {"delete_note", {{"path", "notes/missing.md"}}, kMissing},
+      {"batch_delete_notes", {{"paths", {"note.md", secret}}}, kOutside},
+      {"batch_delete_notes", {{"paths", {"note.md"}}, {"vaultPath", "/"}}, kMismatch},
+      {"batch_delete_notes_async", {{"paths", {"note.md", "escape.md"}}}, kOutside},
+      {"trash_plugin_note", {{"path", secret}}, kOutside},
+      {"trash_plugin_note", {{"path", "escape.md"}}, kOutside},
+      {"trash_plugin_note", {{"path", "note.md"}, {"vaultPath", x}}, kMismatch},
+      {"create_vault_folder", {{"vaultPath", v}, {"folderName", "x"}, {"parentPath", "../outside"}}, kOutside},
+      {"create_vault_folder", {{"vaultPath", v}, {"folderName", "x"}, {"parentPath", "escape"}}, kOutside},
+      {"create_vault_folder", {{"vaultPath", x}, {"folderName", "x"}}, kMismatch},
+      {"rename_vault_folder", {{"vaultPath", "/"}, {"folderPath", victim_from_root}, {"newName", "y"}}, kMismatch},
+      {"delete_vault_folder", {{"vaultPath", "/"}, {"folderPath", victim_from_root}}, kMismatch},
+      {"delete_vault_folder", {{"vaultPath", x}, {"folderPath", "victim"}}, kMismatch},
+      {"set_folder_icon", {{"vaultPath", x}, {"folderPath", "victim"}, {"icon", "x"}}, kMismatch},
+      {"update_frontmatter", {{"path", secret}, {"key", "k"}, {"value", 1}}, kOutside},
+      {"update_frontmatter", {{"path", "../outside/secret.md"}, {"key", "k"}, {"value", 1}}, kOutside},
+      {"update_frontmatter", {{"path", "escape/secret.md"}, {"key", "k"}, {"value", 1}}, kOutside},
+      {"update_frontmatter", {{"path", secret}, {"key", "k"}, {"value", 1}, {"vaultPath", "/"}}, kMismatch},
+      {"delete_frontmatter_property", {{"path", secret}, {"key", "k"}, {"vaultPath", x}}, kMismatch},
+      {"batch_archive_notes", {{"paths", {note, secret}}}, kOutside},
+      {"sync_note_title", {{"path", "escape/secret.md"}}, kOutside},
+      {"save_note_content", {{"path", "../outside/victim.md"}, {"content", "x"}}, kOutside},
+      {"save_note_content", {{"path", (outside / "victim.md").string()}, {"content", "x"}}, kOutside},
+      {"save_note_content", {{"path", "escape/victim.md"}, {"content", "x"}}, kOutside},
+      {"save_note_content", {{"path", "victim.md"}, {"content", "x"}, {"vaultPath", x}}, kMismatch},
+      {"save_note_content", {{"path", "victim.md"}, {"content", "x"}, {"vaultPath", (vault / "escape").string()}},
+       kMismatch},
+      {"sync_vault_asset_scope_for_window", {{"vaultPath", x}}, kMismatch},
+  };
+  HostSession host(sandbox, env);
+  for (const auto& c : cases) {
+    const auto before = disk();
+    Json reply = host.call(c.command, c.args);
+    EXPECT_EQ(reply, (Json{{"id", reply["id"]}, {"error", c.error}})) << c.command << " " << c.args.dump();
+    EXPECT_EQ(disk(), before) << c.command << " " << c.args.dump();
+  }
+  EXPECT_TRUE(asset_scope(host).empty()) << asset_scope(host).dump();
+  EXPECT_TRUE(tree_of(cache).empty());
+  host.send(Json{{"quit", true}});
+  EXPECT_EQ(host.wait_exit(), 0);
 }
 
 // With no active vault, a read names only a registered vault: the page

@@ -118,15 +118,11 @@ TEST_F(VaultSearchE2E, ReloadOfAMissingFolderFailsWithoutTouchingTheScope) {
   EXPECT_TRUE(host.query(Json{{"query", "host"}})["ok"]["asset_scope"].empty());
 }
 
+// A folder that is no vault is refused (a row of
+// VaultBoundaryE2E.EveryBoundaryRefusalChangesNothing).
 TEST_F(VaultSearchE2E, OnlyTheActiveVaultIsAllowedForTheWindow) {
   HostSession host(sandbox, env);
-  const fs::path other = sandbox.root() / "other";
-  fs::create_directories(other);
   register_vault(host, vault);
-
-  Json refused = host.call("sync_vault_asset_scope_for_window", Json{{"vaultPath", other.string()}});
-  EXPECT_EQ(refused["error"], "Vault path must match the active vault") << refused.dump();
-  EXPECT_TRUE(host.query(Json{{"query", "host"}})["ok"]["asset_scope"].empty());
 
   Json allowed = host.call("sync_vault_asset_scope_for_window", Json{{"vaultPath", vault.string()}});
   EXPECT_EQ(allowed, (Json{{"id", allowed["id"]}, {"ok", nullptr}}));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "json/record.hpp"
-#include "search/facet_summary_record.hpp"
+#include "search_index/facet_summary_record.hpp"
 #include "search_index/facet_summary.hpp"
 
 namespace brelto::search {

@@ -12,8 +12,10 @@ namespace brelto::test_support {
 
 class ScopedCacheDir {
  public:
-  ScopedCacheDir() : owned_(std::in_place, "brelto-cache"), path_(owned_->path()), env_("brelto_cache_dir", path_.string()) {}
-  explicit ScopedCacheDir(std::filesystem::path dir) : path_(std::move(dir)), env_("brelto_cache_dir", path_.string()) {}
+  ScopedCacheDir()
+      : owned_(std::in_place, "brelto-cache"), path_(owned_->path()), env_("brelto_cache_dir", path_.string()) {}
+  explicit ScopedCacheDir(std::filesystem::path dir)
+      : path_(std::move(dir)), env_("brelto_cache_dir", path_.string()) {}
   ScopedCacheDir(const ScopedCacheDir&) = delete;
   ScopedCacheDir& operator=(const ScopedCacheDir&) = delete;
 

@@ -1,25 +1,12 @@
 #include "vault/parsing/content_counts.hpp"
 
 #include "frontmatter/split.hpp"
+#include "text/lines.hpp"
 
 namespace brelto::vault {
 namespace {
 
 constexpr std::size_t kEnd = std::string_view::npos;
-
-// The line starting at `at` without its LF and the CR before it; `next`
-// gets the start of the following line, or kEnd after the last one.
-std::string_view line_at(std::string_view text, std::size_t at, std::size_t& next) {
-  const auto lf = text.find('\n', at);
-  if (lf == kEnd) {
-    next = kEnd;
-    return text.substr(at);
-  }
-  next = lf + 1 < text.size() ? lf + 1 : kEnd;
-  std::string_view line = text.substr(at, lf - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -163,7 +150,7 @@ void scan_inline(std::string_view line, NoteContentCounts& counts) {
 bool is_table_row_line(std::string_view text, std::size_t offset) {
   if (offset >= text.size()) return false;
   std::size_t next = 0;
-  return trim(line_at(text, offset, next)).starts_with('|');
+  return trim(text::line_at(text, offset, next)).starts_with('|');
 }
 
 std::size_t count_text_blocks(std::string_view text) {
@@ -175,7 +162,7 @@ std::size_t count_text_blocks(std::string_view text) {
   const std::size_t body = frontmatter::body_offset_after_ascii_fences(text);
   for (std::size_t at = body; at != kEnd && at < text.size();) {
     std::size_t next = 0;
-    const std::string_view line = line_at(text, at, next);
+    const std::string_view line = text::line_at(text, at, next);
     at = next;
     if (in_fence) {
       const std::string_view rest = line.substr(indentation(line));
@@ -210,7 +197,7 @@ NoteContentCounts count_note_content(std::string_view text) {
   bool quote = false;
   for (std::size_t at = 0; at != kEnd && at < text.size();) {
     std::size_t next = 0;
-    const std::string_view line = line_at(text, at, next);
+    const std::string_view line = text::line_at(text, at, next);
     at = next;
     const std::string_view trimmed = trim(line);
 
@@ -246,15 +233,15 @@ NoteContentCounts count_note_content(std::string_view text) {
     if (at != kEnd && is_table_row_line(text, at)) {
       item = quote = false;
       std::size_t after = 0;
-      const std::string_view second = line_at(text, at, after);
+      const std::string_view second = text::line_at(text, at, after);
       if (!is_delimiter_row(second)) continue;  // the next line is walked as usual
       ++counts.tables;
       counts.table_rows += 2;
       at = after;
-      if (at != kEnd) line_at(text, at, at);  // the line after the delimiter row is passed over
+      if (at != kEnd) text::line_at(text, at, at);  // the line after the delimiter row is passed over
       while (at != kEnd && is_table_row_line(text, at)) {
         ++counts.table_rows;
-        line_at(text, at, at);
+        text::line_at(text, at, at);
       }
       continue;
     }

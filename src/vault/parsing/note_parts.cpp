@@ -3,25 +3,12 @@
 #include <cstddef>
 #include <variant>
 
+#include "text/lines.hpp"
 #include "text/unicode.hpp"
 #include "vault/parsing/yaml_reader.hpp"
 
 namespace brelto::vault {
 namespace {
-
-// The line starting at `at` without its LF (and a CR before that LF);
-// `next` gets the offset after the LF, or npos after the last line.
-std::string_view line_at(std::string_view text, std::size_t at, std::size_t& next) {
-  const auto lf = text.find('\n', at);
-  if (lf == std::string_view::npos) {
-    next = std::string_view::npos;
-    return text.substr(at);
-  }
-  next = lf + 1;
-  std::string_view line = text.substr(at, lf - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
 
 // The lines from `at` on, each followed by LF, leading LFs removed.
 std::string content_from(std::string_view text, std::size_t at) {
@@ -30,7 +17,7 @@ std::string content_from(std::string_view text, std::size_t at) {
   content.reserve(text.size() - at);
   while (at != std::string_view::npos && at < text.size()) {
     std::size_t next = 0;
-    const std::string_view line = line_at(text, at, next);
+    const std::string_view line = text::line_at(text, at, next);
     if (!line.empty() || !content.empty()) {
       content += line;
       content += '\n';
@@ -55,7 +42,7 @@ NoteParts read_note_parts(std::string_view text) {
   yaml.reserve(found->yaml.size());
   for (std::size_t line_start = 0; line_start < found->yaml.size();) {
     std::size_t next = 0;
-    const std::string_view line = line_at(found->yaml, line_start, next);
+    const std::string_view line = text::line_at(found->yaml, line_start, next);
     if (line_start != 0) yaml += '\n';
     yaml += line;
     line_start = next;

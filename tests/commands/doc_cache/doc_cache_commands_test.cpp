@@ -5,18 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "dispatch/command_registry.hpp"
+#include "commands/command_fixture.hpp"
 #include "doc_cache/doc_cache_file.hpp"
-#include "doc_cache/doc_cache_fixture.hpp"
 #include "json/record.hpp"
-#include "support/config_sandbox.hpp"
-#include "support/run_command.hpp"
-#include "vault_lifecycle/vault_list.hpp"
+#include "support/scoped_cache_dir.hpp"
 
 namespace brelto::commands {
 namespace {
@@ -25,26 +22,22 @@ namespace fs = std::filesystem;
 using Json = json::Value;
 using test_support::write_text_file;
 
-class DocCacheCommandTest : public doc_cache::testing::DocCacheTest {
+// `vault` (active) and `other` registered; a cache root of the test's own.
+class DocCacheCommandTest : public testing::CommandTest {
  protected:
   void SetUp() override {
-    fs::create_directories(other_);
     write_text_file(vault_ / "notes" / "a.md", "a");
     write_text_file(outside_ / "c.md", "c");
-    register_doc_cache_commands(registry_);
-    register_vaults(true);
+    register_vaults({vault_.string(), other_.string()}, vault_.string());
   }
 
-  void register_vaults(bool with_active) {
-    vault_lifecycle::VaultList list;
-    list.vaults = {{"Vault", vault_.string(), {}, {}, {}, {}}, {"Other", other_.string(), {}, {}, {}, {}}};
-    if (with_active) list.active_vault = vault_.string();
-    ASSERT_TRUE(vault_lifecycle::write_vault_list(list));
-  }
-
-  // The reply's JSON text, or the error.
-  Result<std::string> run(std::string_view name, Json args) {
-    return test_support::run_command(registry_, name, std::move(args));
+  // The names in the cache root, sorted.
+  std::vector<std::string> cache_names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(cache_dir_, ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   Json store_args(Json path, std::string json_text = R"({"ok":true})") const {
@@ -56,11 +49,7 @@ class DocCacheCommandTest : public doc_cache::testing::DocCacheTest {
             {"schemaKey", "schema"}, {"parserVersion", 2}};
   }
 
-  test_support::ConfigSandbox config_;
   fs::path vault_ = tmp_ / "vault";
-  fs::path other_ = tmp_ / "other";
-  fs::path outside_ = tmp_ / "outside";
-  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(DocCacheCommandTest, AStoredTextIsFetchedUnderEitherSpellingOfTheDocument) {
@@ -99,33 +88,6 @@ TEST_F(DocCacheCommandTest, WithoutAVaultPathNothingIsLookedAt) {
     }
   }
   EXPECT_TRUE(cache_names().empty());
-}
-
-TEST_F(DocCacheCommandTest, TheVaultAndTheDocumentAreChecked) {
-  struct Case {
-    std::string vault_path;
-    std::string path;
-    std::string error;
-  };
-  const std::vector<Case> cases = {
-      {vault_.string(), "missing.md", "File does not exist"},
-      {vault_.string(), "../outside/c.md", "Path must stay inside the active vault"},
-      {vault_.string(), (outside_ / "c.md").string(), "Path must stay inside the active vault"},
-      {outside_.string(), "c.md", "Vault path must match the active vault"},
-      {(tmp_ / "gone").string(), "a.md", "Active vault is not available"},
-  };
-  for (const auto& c : cases) {
-    Json store = store_args(c.path);
-    Json fetch = fetch_args(c.path);
-    store["vaultPath"] = c.vault_path;
-    fetch["vaultPath"] = c.vault_path;
-    EXPECT_EQ(run("store_cached_doc", store), Result<std::string>(fail(c.error))) << c.path;
-    EXPECT_EQ(run("fetch_cached_doc", fetch), Result<std::string>(fail(c.error))) << c.path;
-  }
-  register_vaults(false);
-  Json blank = fetch_args("notes/a.md");
-  blank["vaultPath"] = "  ";
-  EXPECT_EQ(run("fetch_cached_doc", blank), Result<std::string>(fail("No active vault selected")));
 }
 
 TEST_F(DocCacheCommandTest, AStoreForADeletedDocumentFailsThoughItsEntryRemains) {

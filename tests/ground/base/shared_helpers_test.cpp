@@ -1,5 +1,5 @@
-// The small shared helpers: digests, verified manifest files, environment
-// variables, name lists, identifiers and cut texts.
+// The small shared helpers: digests, environment variables, name lists,
+// identifiers and cut texts.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,16 +11,12 @@
 #include "base/env_var.hpp"
 #include "base/names.hpp"
 #include "base/text.hpp"
-#include "base/verified_file.hpp"
 #include "support/scoped_env_var.hpp"
-#include "support/temp_folder.hpp"
 
 namespace brelto {
 namespace {
 
 using test_support::ScopedEnvVar;
-using test_support::TempFolder;
-using test_support::write_text_file;
 
 TEST(Sha256Hex, KnownDigests) {
   EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -28,55 +24,6 @@ TEST(Sha256Hex, KnownDigests) {
   EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
   EXPECT_EQ(sha256_hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-}
-
-FontFile font(std::string family, std::string file, std::string content) {
-  return FontFile{std::move(family), std::move(file),    "pkg", "1.0.0", "files/a.woff2",
-                  content.size(),    sha256_hex(content)};
-}
-
-TEST(VerifiedFile, PathIsRefusedForSlashesAndDoubleDots) {
-  struct Case {
-    std::string family;
-    std::string file;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"noto-sans-sc", "regular.woff2", true},
-      {"a/b", "f", false},
-      {"a", "x/f", false},
-      {"..", "f", false},
-      {"a", "a..b", false},
-      {"a", ".hidden", true},
-  };
-  for (const auto& c : cases) {
-    auto path = safe_manifest_file_path("/fonts", font(c.family, c.file, "x"));
-    EXPECT_EQ(path.has_value(), c.accepted) << c.family << " " << c.file;
-    if (path) {
-      EXPECT_EQ(*path, std::filesystem::path("/fonts") / c.family / c.file);
-    }
-  }
-}
-
-TEST(VerifiedFile, OnlyTheExactBytesOfTheManifestPass) {
-  TempFolder tmp{"brelto-verified-file"};
-  const std::string content = "font bytes";
-  write_text_file(tmp.path() / "fam" / "f.woff2", content);
-  FontFile entry = font("fam", "f.woff2", content);
-  EXPECT_EQ(read_verified_file(tmp.path(), entry), content);
-
-  FontFile longer = entry;
-  longer.bytes = content.size() - 1;
-  EXPECT_EQ(read_verified_file(tmp.path(), longer), std::nullopt);
-
-  FontFile upper = entry;
-  for (char& c : upper.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(read_verified_file(tmp.path(), upper), std::nullopt);
-
-  FontFile other = font("fam", "f.woff2", "other bytes");
-  EXPECT_EQ(read_verified_file(tmp.path(), other), std::nullopt);
-  EXPECT_EQ(read_verified_file(tmp.path(), font("fam", "missing.woff2", content)), std::nullopt);
-  EXPECT_EQ(read_verified_file(tmp.path(), font("..", "f.woff2", content)), std::nullopt);
 }
 
 TEST(EnvVarTrimmed, ValuesAndAbsence) {

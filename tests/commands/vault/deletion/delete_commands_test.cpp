@@ -75,27 +75,14 @@ TEST_F(DeleteCommandsTest, DeleteNoteSettlesTheVaultAndRemovesTheNote) {
   EXPECT_EQ(vault::cache::take_dirty_cache_paths(other_), (vault::cache::DirtyKeys{vault::cache::note_key("o.md")}));
 }
 
+// The boundary's refusals are rows of tests/commands/command_refusals_test.cpp.
 TEST_F(DeleteCommandsTest, DeleteNoteRefusesWhatItMustNotRemove) {
-  fs::create_symlink(outside_note_, active_ / "escape.md");
-  fs::create_symlink(outside_, active_ / "escape-folder");
-  fs::create_directories(tmp_ / "stray");
   struct Case {
     Json args;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{{"path", "notes/missing.md"}}, "File does not exist"},
       {{{"path", "folder"}}, "Path is not a file: " + text(active_ / "folder")},
-      {{{"path", text(outside_note_)}}, "Path must stay inside the active vault"},
-      {{{"path", "../outside/x.md"}}, "Path must stay inside the active vault"},
-      // Links inside the vault that lead out of it are judged by where they lead.
-      {{{"path", "escape.md"}}, "Path must stay inside the active vault"},
-      {{{"path", "escape-folder/x.md"}}, "Path must stay inside the active vault"},
-      {{{"path", text(outside_note_)}, {"vaultPath", "/"}}, "Vault path must match the active vault"},
-      {{{"path", "x.md"}, {"vaultPath", text(outside_)}}, "Vault path must match the active vault"},
-      {{{"path", "a.md"}, {"vaultPath", text(tmp_ / "gone")}}, "Active vault is not available"},
-      // The note of another vault, with this vault named.
-      {{{"path", text(other_note_)}, {"vaultPath", text(active_)}}, "Path must stay inside the active vault"},
       {{{"vaultPath", text(active_)}},
        "invalid args `path` for command `delete_note`: command delete_note missing required key path"},
   };
@@ -108,7 +95,6 @@ TEST_F(DeleteCommandsTest, DeleteNoteRefusesWhatItMustNotRemove) {
   EXPECT_TRUE(fs::exists(other_note_));
   EXPECT_TRUE(fs::is_directory(active_ / "folder"));
   EXPECT_TRUE(vault::cache::take_dirty_cache_paths(active_).empty());
-  // A missing note is refused by the boundary; the removal routine never ran.
   EXPECT_TRUE(log_.messages("brelto_lib::vault::trash").empty());
 }
 
@@ -125,19 +111,11 @@ TEST_F(DeleteCommandsTest, DeleteNoteOnALinkRemovesTheLinkNotItsTarget) {
   }
 }
 
+// No active vault: a registered vault is still one to delete in.
 TEST_F(DeleteCommandsTest, DeleteNoteOnlyWritesInARegisteredVault) {
-  // No active vault: an existing folder the user never registered is not
-  // a vault to delete in.
   register_vaults({other_.string()}, std::nullopt);
-  auto stray = run("delete_note", Json{{"path", "x.md"}, {"vaultPath", text(outside_)}});
-  ASSERT_FALSE(stray);
-  EXPECT_EQ(stray.error(), "Vault path must match the active vault");
-  EXPECT_TRUE(fs::exists(outside_note_));
   EXPECT_EQ(run("delete_note", Json{{"path", "o.md"}, {"vaultPath", text(other_)}}),
             Result<std::string>(reply_of(other_ / "o.md")));
-  auto none = run("delete_note", Json{{"path", "notes/a.md"}});
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), "No active vault selected");
 }
 
 TEST_F(DeleteCommandsTest, BatchDeleteListsOnlyTheNotesItRemoved) {
@@ -206,21 +184,14 @@ TEST_F(DeleteCommandsTest, EveryDeletionMarksTheRemovedNotesForBothCaches) {
   EXPECT_EQ(take_vault_marks(active_), test_support::VaultMarks{});
 }
 
+// The boundary's refusals of a batch are rows of the refusal table.
 TEST_F(DeleteCommandsTest, BatchDeleteChecksEveryPathBeforeRemovingAny) {
-  fs::create_symlink(outside_note_, active_ / "escape.md");
   for (const std::string command : {"batch_delete_notes", "batch_delete_notes_async"}) {
     struct Case {
       Json args;
       std::string error;
     };
     const std::vector<Case> cases = {
-        {{{"paths", {"notes/a.md", text(outside_note_), "notes/b.md"}}}, "Path must stay inside the active vault"},
-        {{{"paths", {"notes/a.md", "escape.md"}}}, "Path must stay inside the active vault"},
-        {{{"paths", {"notes/a.md", "notes/missing.md"}}, {"vaultPath", text(active_)}}, "File does not exist"},
-        // Another registered vault is named: the notes of this one are outside it.
-        {{{"paths", {text(a_)}}, {"vaultPath", text(other_)}}, "Path must stay inside the active vault"},
-        {{{"paths", {"x.md"}}, {"vaultPath", text(outside_)}}, "Vault path must match the active vault"},
-        {{{"paths", {"x.md"}}, {"vaultPath", "/"}}, "Vault path must match the active vault"},
         {{{"paths", "notes/a.md"}},
          "invalid args `paths` for command `" + command + "`: invalid type: string \"notes/a.md\", expected a sequence"},
     };

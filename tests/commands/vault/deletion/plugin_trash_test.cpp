@@ -113,21 +113,15 @@ TEST_F(PluginTrashTest, TakenNamesAreSkippedUpToTheLimit) {
   EXPECT_FALSE(fs::exists(trash_ / fmt::format("{}-a.md", kStamp + kTrashNameAttempts)));
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(PluginTrashTest, RefusalsLeaveTheNoteAndCreateNoTrash) {
-  fs::create_symlink(outside_ / "x.md", active_ / "escape.md");
   struct Case {
     std::string path;
     std::optional<std::string> vault_path;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {(outside_ / "x.md").string(), std::nullopt, "Path must stay inside the active vault"},
-      {"../outside/x.md", std::nullopt, "Path must stay inside the active vault"},
-      {"escape.md", std::nullopt, "Path must stay inside the active vault"},
-      {"notes/missing.md", std::nullopt, "File does not exist"},
-      {"notes/a.md", outside_.string(), "Vault path must match the active vault"},
-      {"x.md", "/", "Vault path must match the active vault"},
-      {"notes/a.md", (tmp_ / "gone").string(), "Active vault is not available"},
       // The vault itself has no name to keep in its trash.
       {"", std::nullopt, "brelto:trash:invalid-name: \"\" has no file name"},
       {"notes/..", std::nullopt, "brelto:trash:invalid-name: \"notes/..\" has no file name"},

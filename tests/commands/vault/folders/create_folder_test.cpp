@@ -49,10 +49,11 @@ TEST_F(CreateFolderTest, ABlankVaultPathMeansTheActiveVaultAndAnotherRegisteredO
   EXPECT_TRUE(fs::is_directory(other_ / "InOther"));
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(CreateFolderTest, RefusesBadNamesAndPathsThatLeaveTheVault) {
   test_support::write_text_file(active_ / "taken.md", "x");
   fs::create_directories(active_ / "Existing");
-  fs::create_directory_symlink(outside_, active_ / "out");
   const struct {
     const char* name;
     Json parent;
@@ -63,32 +64,12 @@ TEST_F(CreateFolderTest, RefusesBadNamesAndPathsThatLeaveTheVault) {
       {"Report.", nullptr, "Invalid folder name"},
       {"Existing", nullptr, "Folder 'Existing' already exists"},
       {"taken.md", nullptr, "Folder 'taken.md' already exists"},
-      {"..", nullptr, "Path must stay inside the active vault"},
-      {"", nullptr, "Path must stay inside the active vault"},
-      {"x", "../outside", "Path must stay inside the active vault"},
-      {"x", "/tmp", "Path must stay inside the active vault"},
-      {"x", "out", "Path must stay inside the active vault"},
-      {"x", "out/deeper", "Path must stay inside the active vault"},
   };
   for (const auto& c : cases) {
     auto created = create(active_.string(), c.name, c.parent);
     ASSERT_FALSE(created) << c.name << " in " << c.parent.dump();
     EXPECT_EQ(created.error(), c.error) << c.name << " in " << c.parent.dump();
   }
-  EXPECT_TRUE(fs::is_empty(outside_));
-}
-
-TEST_F(CreateFolderTest, AnUnregisteredFolderIsNotAVaultToWriteTo) {
-  for (const std::string& vault : {outside_.string(), std::string("/")}) {
-    auto created = create(vault, "x");
-    ASSERT_FALSE(created) << vault;
-    EXPECT_EQ(created.error(), "Vault path must match the active vault") << vault;
-  }
-  // Without an active vault too: only a known vault may be written to.
-  register_vaults({other_.string()}, std::nullopt);
-  auto created = create(outside_.string(), "x");
-  ASSERT_FALSE(created);
-  EXPECT_EQ(created.error(), "Vault path must match the active vault");
   EXPECT_TRUE(fs::is_empty(outside_));
 }
 

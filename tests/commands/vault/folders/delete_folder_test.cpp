@@ -98,24 +98,10 @@ TEST_F(DeleteFolderTest, RefusesWithoutRemovingAnything) {
   EXPECT_TRUE(fs::is_regular_file(active_ / "Projects" / "2024" / "plan.md"));
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(DeleteFolderTest, OnlyARegisteredVaultIsChanged) {
-  fs::create_directories(outside_ / "victim");
-  const struct {
-    std::string vault;
-    std::string folder;
-    const char* error;
-  } cases[] = {
-      {outside_.string(), "victim", "Vault path must match the active vault"},
-      {"/", (outside_ / "victim").relative_path().string(), "Vault path must match the active vault"},
-      {"", "victim", "Active vault is not available"},
-  };
-  for (const auto& c : cases) {
-    auto removed = remove(c.vault, c.folder);
-    ASSERT_FALSE(removed) << c.vault;
-    EXPECT_EQ(removed.error(), c.error) << c.vault;
-  }
-  EXPECT_TRUE(fs::is_directory(outside_ / "victim"));
-  // The folder's own checks still come first.
+  // The folder's own checks come first.
   auto removed = remove(outside_.string(), ".");
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error(), "Folder path cannot target the vault root");

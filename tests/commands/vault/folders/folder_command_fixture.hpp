@@ -1,5 +1,5 @@
 #pragma once
-// The folder commands called through the command registry, in the boundary
+// The folder commands called through the command registry, in the command
 // fixture's temp vaults: replies as JSON text, errors as text.
 
 #include <gtest/gtest.h>
@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/vault/folders/folder_commands.hpp"
-#include "dispatch/command_registry.hpp"
+#include "commands/command_fixture.hpp"
 #include "json/record.hpp"
-#include "support/registered_vaults.hpp"
-#include "support/run_command.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
 
@@ -21,14 +18,8 @@ namespace brelto::commands::testing {
 
 using Json = json::Value;
 
-class FolderCommandTest : public test_support::RegisteredVaults {
+class FolderCommandTest : public CommandTest {
  protected:
-  FolderCommandTest() { register_folder_commands(registry_); }
-
-  Result<std::string> run(std::string_view name, Json args) {
-    return test_support::run_command(registry_, name, std::move(args));
-  }
-
   static std::string quoted(std::string_view text) { return json::write_compact(std::string(text)); }
 
   // The icon table as stored, sorted for comparison.
@@ -40,8 +31,6 @@ class FolderCommandTest : public test_support::RegisteredVaults {
     brelto::vault::FolderIconTable table(entries.begin(), entries.end());
     ASSERT_TRUE(brelto::vault::write_folder_icons(vault, table));
   }
-
-  dispatch::CommandRegistry registry_;
 };
 
 }  // namespace brelto::commands::testing

@@ -128,24 +128,10 @@ TEST_F(RenameFolderTest, RefusesBeforeAnythingMoves) {
   EXPECT_TRUE(fs::is_symlink(active_ / "out"));
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(RenameFolderTest, OnlyARegisteredVaultIsChanged) {
-  fs::create_directories(outside_ / "Old");
-  const struct {
-    std::string vault;
-    std::string folder;
-    const char* error;
-  } cases[] = {
-      {outside_.string(), "Old", "Vault path must match the active vault"},
-      {"/", (outside_ / "Old").relative_path().string(), "Vault path must match the active vault"},
-      {"  ", "Old", "Active vault is not available"},
-  };
-  for (const auto& c : cases) {
-    auto renamed = rename(c.vault, c.folder, "New");
-    ASSERT_FALSE(renamed) << c.vault;
-    EXPECT_EQ(renamed.error(), c.error) << c.vault;
-  }
-  EXPECT_TRUE(fs::is_directory(outside_ / "Old"));
-  // The folder's own checks still come first.
+  // The folder's own checks come first.
   auto renamed = rename(outside_.string(), "../x", "New");
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error(), "Folder path cannot escape the vault root");

@@ -46,6 +46,8 @@ TEST_F(SetFolderIconTest, WritesTheFileInItsOwnForm) {
             "{\n  \"version\": 1,\n  \"icons\": {\n    \"Projects/2024\": \"star\"\n  }\n}");
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(SetFolderIconTest, RefusesFoldersOutsideTheVaultAndUnregisteredVaults) {
   fs::create_directory_symlink(outside_, active_ / "out");
   const struct {
@@ -59,9 +61,6 @@ TEST_F(SetFolderIconTest, RefusesFoldersOutsideTheVaultAndUnregisteredVaults) {
       {active_.string(), "C:/Notes", "Folder path must stay inside the vault root"},
       {active_.string(), "out", "Folder path must stay inside the vault root"},
       {active_.string(), "out/new", "Folder path must stay inside the vault root"},
-      {outside_.string(), "Projects", "Vault path must match the active vault"},
-      {"/", "Projects", "Vault path must match the active vault"},
-      {"", "Projects", "Active vault is not available"},
   };
   for (const auto& c : cases) {
     auto set = set_icon(c.vault, c.folder, "star");

@@ -113,6 +113,8 @@ TEST_F(FrontmatterCommands, NullAndDeleteRemoveTheKeyAndLeaveOtherNotesAsTheyWer
   EXPECT_EQ(read_text_file(plain), "---\nk: v\n---\njust text\n");
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(FrontmatterCommands, RefusalsLeaveTheFileUnchanged) {
   const std::string malformed = note("broken.md", "---\ntitle: x\nbody\n");
   const std::string text_file = note("notes.txt", "plain\n");
@@ -123,10 +125,7 @@ TEST_F(FrontmatterCommands, RefusalsLeaveTheFileUnchanged) {
   const std::vector<Case> cases = {
       {malformed, "Malformed frontmatter: no closing ---"},
       {text_file, "Frontmatter can only be updated on Markdown notes: " + text_file},
-      {(active_ / "missing.md").string(), "File does not exist"},
-      {"../outside/x.md", "Path must stay inside the active vault"},
   };
-  write_text_file(outside_ / "x.md", "---\n---\n");
   for (const auto& c : cases) {
     EXPECT_EQ(run("update_frontmatter", update_args(c.path, "k", 1)), Result<std::string>(fail(c.error))) << c.path;
     EXPECT_EQ(run("delete_frontmatter_property", Json{{"path", c.path}, {"key", "title"}}),
@@ -135,34 +134,6 @@ TEST_F(FrontmatterCommands, RefusalsLeaveTheFileUnchanged) {
   }
   EXPECT_EQ(read_text_file(malformed), "---\ntitle: x\nbody\n");
   EXPECT_EQ(read_text_file(text_file), "plain\n");
-  EXPECT_EQ(read_text_file(outside_ / "x.md"), "---\n---\n");
-}
-
-TEST_F(FrontmatterCommands, OnlyRegisteredVaultsAndPathsInsideThemAreWritten) {
-  write_text_file(outside_ / "x.md", "---\n---\n");
-  fs::create_symlink(outside_, active_ / "link");
-  const std::string inside = note("in.md", "---\n---\n");
-  struct Case {
-    Json args;
-    std::string error;
-  };
-  const std::vector<Case> cases = {
-      // A link inside the vault that leads out of it.
-      {update_args((active_ / "link" / "x.md").string(), "k", 1), "Path must stay inside the active vault"},
-      // An existing folder nobody registered, and the file system root.
-      {Json{{"path", (outside_ / "x.md").string()}, {"key", "k"}, {"value", 1}, {"vaultPath", outside_.string()}},
-       "Vault path must match the active vault"},
-      {Json{{"path", (outside_ / "x.md").string()}, {"key", "k"}, {"value", 1}, {"vaultPath", "/"}},
-       "Vault path must match the active vault"},
-      // A registered vault does not vouch for a note of another folder.
-      {Json{{"path", inside}, {"key", "k"}, {"value", 1}, {"vaultPath", other_.string()}},
-       "Path must stay inside the active vault"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(run("update_frontmatter", c.args), Result<std::string>(fail(c.error))) << c.args.dump();
-  }
-  EXPECT_EQ(read_text_file(outside_ / "x.md"), "---\n---\n");
-  EXPECT_EQ(read_text_file(inside), "---\n---\n");
 }
 
 TEST_F(FrontmatterCommands, AValueOfNoKnownKindIsRefusedBeforeTheNoteIsRead) {
@@ -261,52 +232,12 @@ TEST_F(FrontmatterCommands, ArchivingSeveralNotesStopsAtTheFirstOneThatFails) {
                                     vault::cache::note_key("three.md")}));
 }
 
-TEST_F(FrontmatterCommands, ArchivingChecksEveryPathBeforeTouchingANote) {
-  const std::string first = note("one.md", kNote);
-  write_text_file(outside_ / "x.md", kNote);
-  write_text_file(other_ / "o.md", kNote);
-  struct Case {
-    Json args;
-    std::string reply;
-  };
-  const std::vector<Case> cases = {
-      {Json{{"paths", {first, (outside_ / "x.md").string()}}}, "Path must stay inside the active vault"},
-      {Json{{"paths", {first, "missing.md"}}}, "File does not exist"},
-      // Without a vault path the active vault is used, whatever the notes.
-      {Json{{"paths", {first, (other_ / "o.md").string()}}}, "Path must stay inside the active vault"},
-      {Json{{"paths", {first}}, {"vaultPath", outside_.string()}}, "Vault path must match the active vault"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(run("batch_archive_notes", c.args), Result<std::string>(fail(c.reply))) << c.args.dump();
-  }
-  EXPECT_EQ(read_text_file(first), kNote);
-  EXPECT_EQ(read_text_file(outside_ / "x.md"), kNote);
-  EXPECT_EQ(read_text_file(other_ / "o.md"), kNote);
-}
-
 TEST_F(FrontmatterCommands, ArchivingCountsEveryPathGiven) {
   const std::string first = note("one.md", kNote);
   EXPECT_EQ(run("batch_archive_notes", Json{{"paths", Json::array()}}), Result<std::string>("0"));
   EXPECT_EQ(read_text_file(first), kNote);
   EXPECT_EQ(run("batch_archive_notes", Json{{"paths", {first, first}}}), Result<std::string>("2"));
   EXPECT_EQ(read_text_file(first), kArchived);
-}
-
-TEST(FrontmatterCommandsWithoutVault, NoActiveVaultAndNoVaultPathIsRefused) {
-  test_support::ConfigSandbox config;
-  test_support::TempFolder tmp{"brelto-frontmatter"};
-  test_support::write_text_file(tmp / "a.md", "---\n---\n");
-  dispatch::CommandRegistry registry;
-  register_frontmatter_commands(registry);
-  Json args = {{"path", (tmp / "a.md").string()}, {"key", "k"}, {"value", 1}};
-  EXPECT_EQ(test_support::run_command(registry, "update_frontmatter", args),
-            Result<std::string>(fail("No active vault selected")));
-
-  // Reading commands may name any folder while no vault is active; these
-  // write, so only a registered vault will do.
-  args["vaultPath"] = tmp.path().string();
-  EXPECT_FALSE(test_support::run_command(registry, "update_frontmatter", args));
-  EXPECT_EQ(test_support::read_text_file(tmp / "a.md"), "---\n---\n");
 }
 
 }  // namespace

@@ -67,25 +67,21 @@ TEST_F(TitleSync, TheRewriteIsNotRecordedAsTheAppsOwnWrite) {
   EXPECT_FALSE(vault_watcher::is_self_write(path));
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(TitleSync, RefusalsWriteNothing) {
   const std::string broken = note("broken.md", "---\n_title: Old\n");
-  write_text_file(outside_ / "x.md", "---\n_title: Old\n---\n");
   struct Case {
     Json args;
     std::string error;
   };
   const std::vector<Case> cases = {
-      {Json{{"path", (active_ / "missing.md").string()}}, "File does not exist"},
       {Json{{"path", broken}}, "Failed to update frontmatter: Malformed frontmatter: no closing ---"},
-      {Json{{"path", "../outside/x.md"}}, "Path must stay inside the active vault"},
-      {Json{{"path", (outside_ / "x.md").string()}, {"vaultPath", outside_.string()}},
-       "Vault path must match the active vault"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run("sync_note_title", c.args), Result<std::string>(fail(c.error))) << c.args.dump();
   }
   EXPECT_EQ(read_text_file(broken), "---\n_title: Old\n");
-  EXPECT_EQ(read_text_file(outside_ / "x.md"), "---\n_title: Old\n---\n");
 }
 
 TEST_F(TitleSync, ANoteOfAnotherRegisteredVaultIsFoundFromItsPath) {

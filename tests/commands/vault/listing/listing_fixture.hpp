@@ -16,12 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/vault/listing/listing_commands.hpp"
-#include "dispatch/command_registry.hpp"
+#include "commands/command_fixture.hpp"
 #include "support/git_repo.hpp"
-#include "support/registered_vaults.hpp"
-#include "support/run_command.hpp"
-#include "support/scoped_cache_dir.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::commands::testing {
@@ -29,17 +25,12 @@ namespace brelto::commands::testing {
 using Json = nlohmann::ordered_json;
 
 
-class ListingTest : public test_support::RegisteredVaults {
+class ListingTest : public CommandTest {
  protected:
   ListingTest() {
-    register_listing_commands(registry_);
     std::filesystem::create_directories(vault_);
     // Listings take only a registered vault.
     register_vaults({vault_.string()}, std::nullopt);
-  }
-
-  Result<std::string> run(std::string_view command, Json args) {
-    return test_support::run_command(registry_, command, std::move(args));
   }
 
   Json reply(std::string_view command, Json args) {
@@ -86,11 +77,7 @@ class ListingTest : public test_support::RegisteredVaults {
     return found;
   }
 
-  std::filesystem::path cache_dir_ = tmp_ / "cache";
-  test_support::ScopedCacheDir cache_env_{cache_dir_};
-  test_support::HermeticGitEnvironment git_env_;
   std::filesystem::path vault_ = outside_ / "vault";  // registered, not active
-  dispatch::CommandRegistry registry_;
 };
 
 inline std::vector<std::string> sorted(std::vector<std::string> items) {

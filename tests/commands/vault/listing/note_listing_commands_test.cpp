@@ -93,32 +93,10 @@ TEST_F(NoteListingTest, RegisteredAndActiveVaultsAreListed) {
   EXPECT_EQ(reply("list_vault_folders", at(vault_)).size(), 1u);
 }
 
-// A folder that is no vault is not walked, read from the cache or written:
-// its git-tracked legacy cache file stays in place, and the cache folder
-// gets nothing for it.
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(NoteListingTest, AFolderThatIsNoVaultIsRefusedByEveryListing) {
-  test_support::GitRepo repo(outside_ / "repo");
-  repo.write("Secret.md", "# Secret\n");
-  repo.write(".brelto-cache.json", R"({"version":1,"entries":[]})");
-  repo.commit_all("repo");
-  fs::create_directories(outside_ / "plain");
-  test_support::write_text_file(outside_ / "plain" / "Plain.md", "# Plain\n");
-  const std::string mismatch = "Vault path must match the active vault";
-  for (const std::optional<std::string>& active : {std::optional<std::string>(), std::optional(vault_.string())}) {
-    register_vaults({vault_.string()}, active);
-    for (const fs::path& folder : {repo.root(), outside_ / "plain", outside_, fs::path("/"), vault_ / ".."}) {
-      for (const std::string command :
-           {"list_vault", "list_vault_tree", "read_vault_snapshot", "list_vault_files", "list_vault_folders"}) {
-        Json args = at(folder);
-        if (command == "list_vault_files") args["visibility"] = Json::array({true, true, true});
-        EXPECT_EQ(error(command, args), mismatch) << command << " " << folder;
-      }
-    }
-  }
-  EXPECT_EQ(test_support::read_text_file(repo / ".brelto-cache.json"), R"({"version":1,"entries":[]})");
-  EXPECT_EQ(repo.git({"ls-files", ".brelto-cache.json"}), ".brelto-cache.json\n");
-  EXPECT_FALSE(fs::exists(cache_dir_));
-  // The vault itself is still listed.
+  // The vault itself is listed.
   EXPECT_EQ(reply("list_vault", at(vault_)).size(), 2u);
 }
 

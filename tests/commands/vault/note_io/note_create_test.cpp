@@ -80,28 +80,6 @@ TEST_F(NoteCreateTest, ALargeCreationIsAuditedWithThePageText) {
   EXPECT_EQ(audit_lines(tmp_ / "appdata").size(), 1u);
 }
 
-TEST_F(NoteCreateTest, PathsAndVaultsOutsideTheRegisteredVaultsAreRefused) {
-  make_link(active_ / "escape", outside_);
-  struct Case {
-    std::string path;
-    std::optional<std::string> vault_path;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"../outside/new.md", std::nullopt, "Path must stay inside the active vault"},
-      {(outside_ / "new.md").string(), std::nullopt, "Path must stay inside the active vault"},
-      {"escape/new.md", std::nullopt, "Path must stay inside the active vault"},
-      {"new.md", outside_.string(), "Vault path must match the active vault"},
-      {"tmp/new.md", "/", "Vault path must match the active vault"},
-  };
-  for (const auto& c : cases) {
-    auto created = create(c.path, "# New\n", c.vault_path);
-    ASSERT_FALSE(created) << c.path;
-    EXPECT_EQ(created.error(), c.error) << c.path;
-  }
-  EXPECT_TRUE(files_in(outside_).empty());
-}
-
 TEST_F(NoteCreateTest, TheToolFormNamesTheVaultAndUsesTheProcessDoctorRoot) {
   auto created = create_note_in_vault("from-tool.md", "# Tool\n", other_.string());
   ASSERT_TRUE(created) << created.error();

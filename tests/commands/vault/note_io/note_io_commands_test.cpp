@@ -5,29 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
 #include "note_io_fixture.hpp"
-#include "support/run_command.hpp"
 
 namespace brelto::commands::testing {
 namespace {
 
 using Json = json::Value;
 
-class NoteIoCommandsTest : public NoteIoTest {
- protected:
-  NoteIoCommandsTest() { register_note_io_commands(registry_); }
-
-  Result<std::string> run(std::string_view name, Json args) {
-    return test_support::run_command(registry_, name, std::move(args));
-  }
-
-  dispatch::CommandRegistry registry_;
-};
+class NoteIoCommandsTest : public NoteIoTest {};
 
 TEST_F(NoteIoCommandsTest, ReadForOpenRepliesWithContentCountsAndReadTime) {
   write_text_file(active_ / "n.md", "\xC3\xA9");
@@ -69,15 +57,6 @@ TEST_F(NoteIoCommandsTest, EachCommandRepliesInItsOwnForm) {
   EXPECT_EQ(keys, (std::vector<std::string>{"content", "entry"}));
   EXPECT_EQ(value["content"], read_text_file(active_ / "c.md"));
   EXPECT_EQ(value["entry"]["path"], (active_ / "c.md").string());
-}
-
-TEST_F(NoteIoCommandsTest, ErrorsReachThePageUnchanged) {
-  EXPECT_EQ(run("save_note_content", Json{{"path", "../outside/x.md"}, {"content", "x"}}),
-            Result<std::string>(fail("Path must stay inside the active vault")));
-  EXPECT_EQ(run("save_note_content", Json{{"path", "x.md"}, {"content", "x"}, {"vaultPath", outside_.string()}}),
-            Result<std::string>(fail("Vault path must match the active vault")));
-  EXPECT_EQ(run("get_note_content", Json{{"path", "missing.md"}}), Result<std::string>(fail("File does not exist")));
-  EXPECT_FALSE(fs::exists(outside_ / "x.md"));
 }
 
 TEST_F(NoteIoCommandsTest, ArgumentsAreReadInTheirDeclaredOrder) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_fixture.hpp"
 #include "json/record.hpp"
-#include "support/registered_vaults.hpp"
 #include "support/temp_folder.hpp"
 #include "vault_doctor/audit_entry.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
@@ -59,7 +59,7 @@ inline std::string large_text(std::size_t length) {
   return text;
 }
 
-class NoteIoTest : public test_support::RegisteredVaults {
+class NoteIoTest : public CommandTest {
  protected:
   NoteIoTest() { register_both(); }
 

@@ -50,11 +50,11 @@ TEST_F(NoteReadsTest, AnAbsolutePathInAnotherRegisteredVaultIsReadFromThere) {
   EXPECT_EQ(get_note_content("sub/../sub/o.md", std::nullopt), Result<std::string>("active note"));
 }
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(NoteReadsTest, EveryReadGivesTheCheckAndReaderErrorsUnchanged) {
   fs::create_directories(active_ / "folder");
   write_text_file(active_ / "bad.md", "\xFF\xFE broken");
-  write_text_file(outside_ / "secret.md", "secret");
-  make_link(active_ / "escape", outside_);
   struct Case {
     std::string path;
     std::optional<std::string> vault_path;
@@ -62,14 +62,8 @@ TEST_F(NoteReadsTest, EveryReadGivesTheCheckAndReaderErrorsUnchanged) {
   };
   const std::string active = active_.string();
   const Case cases[] = {
-      {"missing.md", std::nullopt, "File does not exist"},
       {"folder", std::nullopt, "Path is not a file: " + active + "/folder"},
       {"bad.md", std::nullopt, "File is not valid UTF-8 text: " + active + "/bad.md"},
-      {"../outside/secret.md", std::nullopt, "Path must stay inside the active vault"},
-      {(outside_ / "secret.md").string(), std::nullopt, "Path must stay inside the active vault"},
-      {"escape/secret.md", std::nullopt, "Path must stay inside the active vault"},
-      {"secret.md", outside_.string(), "Vault path must match the active vault"},
-      {"secret.md", (tmp_ / "gone").string(), "Active vault is not available"},
   };
   for (const auto& c : cases) {
     auto text = get_note_content(c.path, c.vault_path);
@@ -81,44 +75,18 @@ TEST_F(NoteReadsTest, EveryReadGivesTheCheckAndReaderErrorsUnchanged) {
   }
 }
 
+// Without an active vault a read names a registered vault, as a write does
+// (the refusals are rows of the command refusal table).
 TEST_F(NoteReadsTest, NoActiveVaultAndNoVaultPathIsRefused) {
-  register_vaults({}, std::nullopt);
   write_text_file(active_ / "n.md", "x");
-  EXPECT_EQ(get_note_content("n.md", std::nullopt), Result<std::string>(fail("No active vault selected")));
-  // Without an active vault a read names a registered vault, as a write
-  // does; a folder the user never registered is not read.
-  EXPECT_EQ(get_note_content("n.md", active_.string()),
-            Result<std::string>(fail("Vault path must match the active vault")));
   register_vaults({active_.string()}, std::nullopt);
   EXPECT_EQ(get_note_content("n.md", active_.string()), Result<std::string>("x"));
 }
 
 // No read reaches a file outside the registered vaults while no vault is
-// active: not through a vault path of the page's own, nor through "/".
+// active (rows of the command refusal table); a registered vault is read.
 TEST_F(NoteReadsTest, WithoutAnActiveVaultNoReadLeavesTheRegisteredVaults) {
   register_vaults({other_.string()}, std::nullopt);
-  write_text_file(outside_ / "secret.md", "secret");
-  const std::string secret = (outside_ / "secret.md").string();
-  const std::string mismatch = "Vault path must match the active vault";
-  struct Case {
-    std::string path;
-    std::optional<std::string> vault_path;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"secret.md", outside_.string(), mismatch},
-      {secret.substr(1), std::string("/"), mismatch},
-      {secret, outside_.string(), mismatch},
-      {"outside/secret.md", tmp_.path().string(), mismatch},
-      {secret, std::nullopt, "No active vault selected"},
-  };
-  for (const auto& c : cases) {
-    const std::string label = c.path + " in " + c.vault_path.value_or("<none>");
-    EXPECT_EQ(read_note_for_open(c.path, c.vault_path).error(), c.error) << label;
-    EXPECT_EQ(get_note_content(c.path, c.vault_path).error(), c.error) << label;
-    EXPECT_EQ(read_vault_file_text(c.path, c.vault_path).error(), c.error) << label;
-    EXPECT_EQ(reload_vault_entry(c.path, c.vault_path).error(), c.error) << label;
-  }
   write_text_file(other_ / "o.md", "other");
   EXPECT_EQ(get_note_content("o.md", other_.string()), Result<std::string>("other"));
 }
@@ -142,8 +110,6 @@ TEST_F(NoteReadsTest, VaultFileTextReadsOnlyTextFilesUpToTwoMebibytes) {
       {"image.png", fail("brelto:vault-file:notText")},
       {"doc.pdf", fail("brelto:vault-file:notText")},
       {"latin1.txt", fail("brelto:vault-file:notUtf8")},
-      {"missing.txt", fail("File does not exist")},
-      {"../outside/x.txt", fail("File does not exist")},
   };
   for (const auto& c : cases) {
     auto read = read_vault_file_text(c.path, std::nullopt);
@@ -168,11 +134,6 @@ TEST_F(NoteReadsTest, ReloadFindsTheVaultOfAnAbsolutePathItself) {
   auto relative = reload_vault_entry("a.md", std::nullopt);
   ASSERT_TRUE(relative) << relative.error();
   EXPECT_EQ(relative->path, (active_ / "a.md").string());
-
-  EXPECT_EQ(reload_vault_entry("a.md", outside_.string()).error(), "Vault path must match the active vault");
-  write_text_file(outside_ / "x.md", "x");
-  EXPECT_EQ(reload_vault_entry((outside_ / "x.md").string(), std::nullopt).error(),
-            "Path must stay inside the active vault");
 }
 
 TEST_F(NoteReadsTest, ReloadPicksTheDeeperOfTwoNestedVaults) {

@@ -110,41 +110,10 @@ TEST_F(NoteSaveTest, AReadOnlyNoteIsRefusedWithoutAuditOrSelfWrite) {
   EXPECT_FALSE(self_writes_.contains(note));
 }
 
-TEST_F(NoteSaveTest, PathsAndVaultsOutsideTheRegisteredVaultsAreRefused) {
-  make_link(active_ / "escape", outside_);
-  write_text_file(outside_ / "victim.md", "victim");
-  struct Case {
-    std::string path;
-    std::optional<std::string> vault_path;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"../outside/victim.md", std::nullopt, "Path must stay inside the active vault"},
-      {"../outside/new.md", std::nullopt, "Path must stay inside the active vault"},
-      {"sub/../../outside/new.md", std::nullopt, "Path must stay inside the active vault"},
-      {(outside_ / "victim.md").string(), std::nullopt, "Path must stay inside the active vault"},
-      {"escape/victim.md", std::nullopt, "Path must stay inside the active vault"},
-      {"escape/new.md", std::nullopt, "Path must stay inside the active vault"},
-      {"victim.md", outside_.string(), "Vault path must match the active vault"},
-      {"tmp/victim.md", "/", "Vault path must match the active vault"},
-      {"victim.md", (active_ / "escape").string(), "Vault path must match the active vault"},
-      {"n.md", (tmp_ / "gone").string(), "Active vault is not available"},
-  };
-  for (const auto& c : cases) {
-    auto saved = save(c.path, runaway_text() + "\n", c.vault_path);
-    ASSERT_FALSE(saved) << c.path;
-    EXPECT_EQ(saved.error(), c.error) << c.path;
-  }
-  EXPECT_EQ(read_text_file(outside_ / "victim.md"), "victim");
-  EXPECT_FALSE(fs::exists(outside_ / "new.md"));
-  EXPECT_FALSE(fs::exists(*doctor_root_));
-}
-
+// Every way a path or a vault could reach outside the registered vaults is
+// a row of the command refusal table.
 TEST_F(NoteSaveTest, WithoutAnActiveVaultOnlyARegisteredVaultIsWritten) {
   register_vaults({other_.string()}, std::nullopt);
-  EXPECT_EQ(save("n.md", "x", outside_.string()).error(), "Vault path must match the active vault");
-  EXPECT_FALSE(fs::exists(outside_ / "n.md"));
-  EXPECT_EQ(save("n.md", "x").error(), "No active vault selected");
   ASSERT_TRUE(save("n.md", "x", other_.string()));
   EXPECT_TRUE(fs::exists(other_ / "n.md"));
 }

@@ -16,6 +16,8 @@ namespace {
 
 class NoteValidateTest : public NoteIoTest {};
 
+// The boundary's refusals are rows of the command refusal table
+// (tests/commands/command_refusals_test.cpp).
 TEST_F(NoteValidateTest, OnlyTheExactBytesMatch) {
   const std::string text = "---\n_modified: 2026-01-01T10:00:00+01:00\n---\n# Note\nline\n";
   write_text_file(active_ / "n.md", text);
@@ -33,8 +35,6 @@ TEST_F(NoteValidateTest, OnlyTheExactBytesMatch) {
       {"n.md", text.substr(0, text.size() - 1), false},
       {"n.md", "", false},
       {"folder", text, fail("Path is not a file: " + (active_ / "folder").string())},
-      {"missing.md", text, fail("File does not exist")},
-      {"../outside", text, fail("Path must stay inside the active vault")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(validate_note_content(c.path, c.content, std::nullopt), c.reply) << c.path;
@@ -45,19 +45,13 @@ TEST_F(NoteValidateTest, OnlyTheExactBytesMatch) {
 TEST_F(NoteValidateTest, AnEmptyNoteMatchesTheEmptyText) {
   write_text_file(other_ / "empty.md", "");
   EXPECT_EQ(validate_note_content("empty.md", "", other_.string()), Result<bool>(true));
-  EXPECT_EQ(validate_note_content("empty.md", "", outside_.string()),
-            Result<bool>(fail("Vault path must match the active vault")));
 }
 
 // Comparing is reading: without an active vault a folder that is no vault
-// cannot be probed for a file's bytes.
+// cannot be probed for a file's bytes (rows of the command refusal table),
+// and a registered vault is compared.
 TEST_F(NoteValidateTest, WithoutAnActiveVaultOnlyARegisteredVaultIsCompared) {
   register_vaults({other_.string()}, std::nullopt);
-  write_text_file(outside_ / "secret.md", "secret");
-  EXPECT_EQ(validate_note_content("secret.md", "secret", outside_.string()),
-            Result<bool>(fail("Vault path must match the active vault")));
-  EXPECT_EQ(validate_note_content((outside_ / "secret.md").string().substr(1), "secret", "/"),
-            Result<bool>(fail("Vault path must match the active vault")));
   write_text_file(other_ / "o.md", "o");
   EXPECT_EQ(validate_note_content("o.md", "o", other_.string()), Result<bool>(true));
 }

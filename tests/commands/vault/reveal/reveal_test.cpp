@@ -12,12 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "commands/vault/reveal/reveal_commands.hpp"
-#include "dispatch/command_registry.hpp"
+#include "commands/command_fixture.hpp"
 #include "json/record.hpp"
 #include "platform/opener.hpp"
 #include "support/log_capture.hpp"
-#include "support/run_command.hpp"
 #include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
@@ -30,10 +28,9 @@ using test_support::read_text_file;
 using test_support::ScopedEnvVar;
 using test_support::write_text_file;
 
-class RevealTest : public ::testing::Test {
+class RevealTest : public testing::CommandTest {
  protected:
   RevealTest() {
-    register_reveal_commands(registry_);
     // One argument per NUL-ended record, so any byte of a path survives.
     write_opener("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + record_.string() + "'; done\n");
   }
@@ -44,7 +41,7 @@ class RevealTest : public ::testing::Test {
   }
 
   Result<std::string> reveal(const std::string& path) {
-    return test_support::run_command(registry_, "reveal_path_in_file_manager", Json{{"path", path}});
+    return run("reveal_path_in_file_manager", Json{{"path", path}});
   }
 
   // The argument vectors the opener was run with, one per run.
@@ -59,12 +56,10 @@ class RevealTest : public ::testing::Test {
     return args;
   }
 
-  test_support::TempFolder tmp_{"brelto-reveal"};
   fs::path opener_ = tmp_ / "bin" / "opener";
   fs::path record_ = tmp_ / "argv";
   fs::path files_ = tmp_ / "files";
   ScopedEnvVar variable_{platform::kOpenerEnvironmentVariable, opener_.string()};
-  dispatch::CommandRegistry registry_;
 };
 
 TEST_F(RevealTest, AFolderIsOpenedItselfAndAFileInItsContainingFolder) {

@@ -4,14 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch/command_registry.hpp"
+#include "commands/command_fixture.hpp"
 #include "search/search_test_support.hpp"
 #include "search/search_vault_notes.hpp"
-#include "support/config_sandbox.hpp"
 #include "support/git_repo.hpp"
-#include "support/run_command.hpp"
 #include "support/scoped_cache_dir.hpp"
-#include "vault_lifecycle/vault_list.hpp"
 
 namespace brelto::search {
 namespace {
@@ -19,18 +16,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 using testing::write_note;
 
-class SearchCommandTest : public ::testing::Test {
+// One vault, registered but not active, under the home folder.
+class SearchCommandTest : public commands::testing::CommandTest {
  protected:
   SearchCommandTest() {
-    commands::register_search_commands(registry_);
     // Only a registered vault is searched.
-    vault_lifecycle::VaultList list;
-    list.vaults = {{"Vault", vault_.string(), {}, {}, {}, {}}};
-    EXPECT_TRUE(vault_lifecycle::write_vault_list(list));
+    register_vaults({vault_.string()}, std::nullopt);
   }
 
   // Reads the arguments and runs the body as the dispatcher would.
-  Result<std::string> run(Json args) { return test_support::run_command(registry_, "search_vault", std::move(args)); }
+  Result<std::string> run(Json args) { return CommandTest::run("search_vault", std::move(args)); }
 
   Json reply(Json args) {
     auto text = run(std::move(args));
@@ -43,10 +38,8 @@ class SearchCommandTest : public ::testing::Test {
 
   Json args(std::string query) const { return Json{{"vaultPath", vault_.string()}, {"query", std::move(query)}}; }
 
-  test_support::ConfigSandbox sandbox_;
   test_support::ScopedCacheDir cache_;
-  std::filesystem::path vault_ = sandbox_.home() / "vault";
-  dispatch::CommandRegistry registry_;
+  std::filesystem::path vault_ = config_.home() / "vault";
 };
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -172,31 +165,19 @@ TEST_F(SearchCommandTest, GitIgnoredNotesFollowTheSetting) {
   repo.write("ignored.md", "garden\n");
   // Unset: hidden.
   EXPECT_EQ(reply(args("garden"))["results"].size(), 1u);
-  sandbox_.write("settings.json", R"({"hide_gitignored_files": false})");
+  config_.write("settings.json", R"({"hide_gitignored_files": false})");
   EXPECT_EQ(reply(args("garden"))["results"].size(), 2u);
-  sandbox_.write("settings.json", R"({"hide_gitignored_files": true})");
+  config_.write("settings.json", R"({"hide_gitignored_files": true})");
   EXPECT_EQ(reply(args("garden"))["results"].size(), 1u);
   // Unreadable settings count as the default.
-  sandbox_.write("settings.json", "{not json");
+  config_.write("settings.json", "{not json");
   EXPECT_EQ(reply(args("garden"))["results"].size(), 1u);
 }
 
-// A folder that is no vault is neither walked nor indexed: the page cannot
-// search the disk through a vault path of its own.
+// A folder that is no vault is neither walked nor indexed (rows of the
+// command refusal table); the registered vault is searched.
 TEST_F(SearchCommandTest, AFolderThatIsNoVaultIsRefused) {
-  const std::filesystem::path stray = sandbox_.home() / "stray";
-  write_note(stray / "secret.md", "garden secret\n");
   write_note(vault_ / "a.md", "garden\n");
-  const std::string mismatch = "Vault path must match the active vault";
-  for (const std::string& folder : {stray.string(), std::string("/"), sandbox_.home().string(),
-                                    (vault_ / "..").string()}) {
-    auto refused = run(Json{{"vaultPath", folder}, {"query", "garden"}});
-    ASSERT_FALSE(refused) << folder;
-    EXPECT_EQ(refused.error(), mismatch) << folder;
-  }
-  EXPECT_EQ(run(Json{{"vaultPath", (sandbox_.home() / "gone").string()}, {"query", "garden"}}).error(),
-            "Active vault is not available");
-  EXPECT_TRUE(std::filesystem::is_empty(cache_.path()));
   const Json found = reply(args("garden"));
   ASSERT_EQ(found["results"].size(), 1u);
   EXPECT_EQ(found["results"][0]["path"], (vault_ / "a.md").string());

@@ -1,12 +1,11 @@
-#include "base/verified_file.hpp"
+#include "fonts/verified_file.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include "base/atomic_file.hpp"
 #include "base/digest.hpp"
 
-namespace brelto {
+namespace brelto::fonts {
 namespace {
 
 bool safe_component(std::string_view name) {
@@ -24,14 +23,16 @@ std::optional<std::filesystem::path> safe_manifest_file_path(const std::filesyst
 std::optional<std::string> read_verified_file(const std::filesystem::path& folder, const FontFile& entry) {
   auto path = safe_manifest_file_path(folder, entry);
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // One byte past the manifest's size tells a longer file without reading it all.
+  ReadOptions options;
+  options.regular_only = true;
+  options.at_most = entry.bytes + 1;
+  auto bytes = read_file(*path, options);
+  if (!bytes) return std::nullopt;
   // The size check comes first: a wrong size needs no digest.
-  if (bytes.size() != entry.bytes) return std::nullopt;
-  if (sha256_hex(bytes) != entry.sha256) return std::nullopt;
-  return bytes;
+  if (bytes->size() != entry.bytes) return std::nullopt;
+  if (sha256_hex(*bytes) != entry.sha256) return std::nullopt;
+  return std::move(*bytes);
 }
 
-}  // namespace brelto
+}  // namespace brelto::fonts

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace brelto {
+namespace brelto::fonts {
 
 // One font file of the fonts manifest.
 struct FontFile {
@@ -28,4 +28,4 @@ std::optional<std::filesystem::path> safe_manifest_file_path(const std::filesyst
 // manifest's digest; none otherwise (read errors are dropped).
 std::optional<std::string> read_verified_file(const std::filesystem::path& folder, const FontFile& entry);
 
-}  // namespace brelto
+}  // namespace brelto::fonts
