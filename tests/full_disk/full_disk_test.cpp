@@ -145,12 +145,7 @@ void fill_disk(SmallDisk kind, const fs::path& disk) {
   if (truncated != 0) throw std::runtime_error("ftruncate filler: " + os_text(errno));
 }
 
-Json names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return Json(names);
-}
+Json names_in(const fs::path& folder) { return Json(test_support::names_in(folder)); }
 
 // What the child reports: "skipped" (why the small disk could not be made),
 // "failure" (the case went wrong before the save), or the case's own facts.

@@ -30,12 +30,7 @@ inline std::vector<std::string> unstamped_lines(const std::filesystem::path& fil
   return lines;
 }
 
-inline std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+inline std::vector<std::string> folder_entries(const std::filesystem::path& folder) { return test_support::names_in(folder); }
 
 // Logging is process-wide: every test sets it up afresh and leaves it off.
 class LoggingSetup : public ::testing::Test {

@@ -30,14 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_text_file;
 using test_support::TempFolder;
+using test_support::names_in;
 using test_support::write_text_file;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ContentFingerprint, IsFnv1a64InSixteenHexDigits) {
   EXPECT_EQ(content_fingerprint_text(""), "cbf29ce484222325");

@@ -19,12 +19,6 @@ using test_support::write_text_file;
 
 constexpr const char* kFile = "settings.json";
 
-std::vector<std::string> entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // Two roots: a config home under the temp folder, then $HOME/.config.
 class TwoRoots : public ::testing::Test {
  protected:
@@ -53,7 +47,7 @@ TEST(ResolveOneRoot, ReadAndWriteUnderTheHomeConfigFolder) {
     ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
     EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
   }
-  EXPECT_TRUE(entries(expected.parent_path()).empty());
+  EXPECT_TRUE(test_support::names_in(expected.parent_path()).empty());
 }
 
 TEST_F(TwoRoots, NewFileIsWrittenAndReadUnderThePreferredRoot) {

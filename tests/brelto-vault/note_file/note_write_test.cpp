@@ -25,12 +25,7 @@ std::error_code os_error(int err) { return {err, std::system_category()}; }
 
 class NoteWrite : public ::testing::Test {
  protected:
-  std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries(const fs::path& folder) { return test_support::names_in(folder); }
 
   TempFolder folder_{"brelto-note-write"};
 };

@@ -27,12 +27,7 @@ using test_support::write_text_file;
 
 class AtomicFile : public ::testing::Test {
  protected:
-  std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries(const fs::path& folder) { return test_support::names_in(folder); }
   test_support::TempFolder folder_{"brelto-atomic"};
 };
 
