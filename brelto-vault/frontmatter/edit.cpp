@@ -6,7 +6,6 @@
 #include "frontmatter/keys.hpp"
 #include "frontmatter/render.hpp"
 #include "frontmatter/split.hpp"
-#include "frontmatter/text_lines.hpp"
 #include "text/unicode.hpp"
 
 namespace brelto::frontmatter {
@@ -108,12 +107,12 @@ std::string indented(std::string_view text, std::size_t indent) {
 }  // namespace
 
 std::optional<std::string_view> frontmatter_edit_line_key(std::string_view line) {
-  const std::string_view rest = detail::trim_start_white_space(line);
+  const std::string_view rest = text::trim_white_space_start(line);
   if (rest.empty()) return std::nullopt;
   if (rest.front() == '\'' || rest.front() == '"') {
     const std::size_t close = rest.find(rest.front(), 1);
     if (close == std::string_view::npos) return std::nullopt;
-    if (!detail::trim_start_white_space(rest.substr(close + 1)).starts_with(':')) return std::nullopt;
+    if (!text::trim_white_space_start(rest.substr(close + 1)).starts_with(':')) return std::nullopt;
     return rest.substr(1, close - 1);
   }
   const std::size_t colon = rest.find(':');

@@ -1,6 +1,5 @@
 #include "frontmatter/split.hpp"
 
-#include "frontmatter/text_lines.hpp"
 #include "text/lines.hpp"
 #include "text/unicode.hpp"
 
@@ -14,15 +13,6 @@ bool is_fence_line(std::string_view line) {
 }
 
 constexpr std::size_t kEnd = std::string_view::npos;
-
-// Leading spaces and tabs.
-std::size_t indentation(std::string_view line) {
-  std::size_t n = 0;
-  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
-  return n;
-}
-
-bool only_spaces_and_tabs(std::string_view text) { return indentation(text) == text.size(); }
 
 }  // namespace
 
@@ -58,7 +48,7 @@ std::optional<std::string_view> note_body(std::string_view text) { return note_b
 std::optional<std::string_view> note_body(const FrontmatterSplit& split) {
   const auto* found = std::get_if<frontmatter_split::Found>(&split);
   if (found == nullptr) return std::nullopt;
-  return detail::trim_start_white_space(found->body);
+  return text::trim_white_space_start(found->body);
 }
 
 std::size_t body_offset_after_ascii_fences(std::string_view text) {
@@ -73,8 +63,8 @@ std::size_t body_offset_after_ascii_fences(std::string_view text) {
   while (at != kEnd) {
     std::size_t next = 0;
     const std::string_view line = text::line_at(text, at, next);
-    const std::string_view rest = line.substr(indentation(line));
-    if (rest.starts_with("---") && only_spaces_and_tabs(rest.substr(3))) return next == kEnd ? text.size() : next;
+    const std::string_view rest = line.substr(text::indentation(line));
+    if (rest.starts_with("---") && text::only_spaces_and_tabs(rest.substr(3))) return next == kEnd ? text.size() : next;
     at = next;
   }
   return 0;

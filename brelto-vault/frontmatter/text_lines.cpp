@@ -1,10 +1,7 @@
 #include "frontmatter/text_lines.hpp"
 
-#include "text/unicode.hpp"
 
 namespace brelto::frontmatter::detail {
-
-std::string_view trim_start_white_space(std::string_view text) { return text::trim_white_space_start(text); }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;

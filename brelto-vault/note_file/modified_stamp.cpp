@@ -2,12 +2,12 @@
 
 #include "frontmatter/edit.hpp"
 #include "frontmatter/split.hpp"
-#include "frontmatter/text_lines.hpp"
 #include "note_file/file_edit.hpp"
 #include "note_file/local_time.hpp"
 #include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
 #include "paths/path_forms.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::note_file {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kModifiedPrefix = "_modified:";
 
 bool is_modified_line(std::string_view line) {
-  return frontmatter::detail::trim_start_white_space(line).starts_with(kModifiedPrefix);
+  return text::trim_white_space_start(line).starts_with(kModifiedPrefix);
 }
 
 std::string crlf_to_lf(std::string_view text) {

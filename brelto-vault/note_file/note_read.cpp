@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -12,8 +11,6 @@
 
 namespace brelto::note_file {
 namespace {
-
-std::string cause(int err) { return errno_text(err); }
 
 // A NUL byte would cut the path short at the system call.
 bool has_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
@@ -25,12 +22,8 @@ std::optional<std::int64_t> unix_seconds(std::int64_t seconds) {
 
 }  // namespace
 
-tl::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-  return read_file(path);
-}
-
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_file(path);
   if (!bytes) return fail("Failed to read " + path.string() + ": " + bytes.error().message());
   if (!is_valid_utf8(*bytes)) return fail("Failed to read " + path.string() + ": stream did not contain valid UTF-8");
   return std::move(*bytes);
@@ -59,10 +52,10 @@ Result<bool> note_content_equals(const std::filesystem::path& path, std::string_
 }
 
 Result<FileTimes> file_times(const std::filesystem::path& path) {
-  if (has_nul(path)) return fail("Failed to stat " + path.string() + ": " + cause(EINVAL));
+  if (has_nul(path)) return fail("Failed to stat " + path.string() + ": " + errno_text(EINVAL));
   struct statx st {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME | STATX_SIZE, &st) != 0) {
-    return fail("Failed to stat " + path.string() + ": " + cause(errno));
+    return fail("Failed to stat " + path.string() + ": " + errno_text(errno));
   }
   FileTimes times;
   times.modified = unix_seconds(st.stx_mtime.tv_sec);

@@ -16,9 +16,6 @@
 
 namespace brelto::note_file {
 
-// The whole content of a file, or the system's error (EISDIR for a folder).
-tl::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
-
 // The whole content as UTF-8 text. Errors: "Failed to read {path}: {cause}",
 // the cause "stream did not contain valid UTF-8" for other bytes.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);

@@ -21,8 +21,6 @@ std::optional<std::string_view> last_component(std::string_view path) {
 
 }  // namespace
 
-std::string path_text(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
-
 std::optional<std::string> path_file_name(const std::filesystem::path& path) {
   const auto name = last_component(path.native());
   if (!name) return std::nullopt;

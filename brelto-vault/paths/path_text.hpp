@@ -1,7 +1,6 @@
 #pragma once
-// A path as text for an entry: its bytes as UTF-8 with what cannot be
-// represented replaced by U+FFFD, its last component and that component's
-// extension.
+// A path's last component as text and that component's extension (the
+// whole path as text is `path_to_text`, in path_forms).
 
 #include <filesystem>
 #include <optional>
@@ -9,8 +8,6 @@
 #include <string_view>
 
 namespace brelto::paths {
-
-std::string path_text(const std::filesystem::path& path);
 
 // The last component of the path as text: trailing slashes and `.`
 // components do not count; none when the path ends in `..`, is a root or

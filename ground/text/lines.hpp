@@ -21,4 +21,13 @@ inline std::string_view line_at(std::string_view text, std::size_t at, std::size
   return line;
 }
 
+// The count of leading spaces and tabs.
+inline std::size_t indentation(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+  return n;
+}
+
+inline bool only_spaces_and_tabs(std::string_view text) { return indentation(text) == text.size(); }
+
 }  // namespace brelto::text

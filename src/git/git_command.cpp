@@ -13,6 +13,7 @@
 #include "base/env_var.hpp"
 #include "base/names.hpp"
 #include "base/text.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "settings/normalize.hpp"
 #include "settings/settings_store.hpp"
@@ -126,7 +127,7 @@ platform::ProcessSpec git_base_command() {
 
 Result<platform::ProcessSpec> git_command_in(const std::filesystem::path& folder) {
   const std::string& raw = folder.native();
-  if (!is_valid_utf8(raw)) return fail("Git path '" + paths::path_text(folder) + "' is not valid UTF-8");
+  if (!is_valid_utf8(raw)) return fail("Git path '" + paths::path_to_text(folder) + "' is not valid UTF-8");
   platform::ProcessSpec command = git_base_command();
   command.argv.emplace_back("-C");
   command.argv.push_back(raw);

@@ -9,8 +9,8 @@
 #include "base/atomic_file.hpp"
 #include "base/fnv1a.hpp"
 #include "base/text.hpp"
+#include "platform/durable_file.hpp"
 #include "search_index/index_counters.hpp"
-#include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
 #include "vault/cache/cache_root.hpp"
@@ -151,7 +151,7 @@ SearchFacets summarize_facets(const std::vector<SearchDocument>& documents) {
 }
 
 Result<SearchIndex> read_search_index_file(const fs::path& index_path, const fs::path& vault) {
-  auto read = detail::read_file_bytes(index_path);
+  auto read = platform::read_file(index_path);
   if (!read) return fail("No search index to read: " + read.error());
   detail::bump(detail::index_counters().index_files_read);
   return parse_search_index(*read, index_path, vault);

@@ -11,9 +11,10 @@
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "paths/name_case.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
+#include "platform/durable_file.hpp"
 #include "search_index/index_counters.hpp"
-#include "search_index/index_file_io.hpp"
 #include "search_index/search_index_registry.hpp"
 #include "search_index/search_index_testing.hpp"
 #include "text/unicode.hpp"
@@ -97,7 +98,7 @@ std::uint64_t record_bytes(const std::vector<SearchDocument>& documents) {
 bool rebuild_document(const vault::IndexNoteFile& note, std::string path_text, std::string& blob,
                       std::vector<SearchDocument>& out) {
   detail::bump(detail::index_counters().notes_read);
-  auto text = detail::read_file_bytes(note.path);
+  auto text = platform::read_file(note.path);
   if (!text || !is_valid_utf8(*text)) return false;
 
   std::optional<std::uint64_t> created;
@@ -180,7 +181,7 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   blob.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected_blob, kBlobMemoryLimit)));
 
   for (const vault::IndexNoteFile& note : notes) {
-    std::string p = paths::path_text(note.path);
+    std::string p = paths::path_to_text(note.path);
     const std::string k = search_index_key(p);
     const SearchDocument* previous = nullptr;
     if (!changed.contains(k) && index_time) {
@@ -207,7 +208,7 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   } else {
     const std::string bytes = encode_search_index(documents, blob, hide_ignored);
     if (Status written = write_search_index_file(path, bytes); !written) {
-      log::warn(kLogTarget, "Search index unavailable for {}: {}", paths::path_text(vault), written.error());
+      log::warn(kLogTarget, "Search index unavailable for {}: {}", paths::path_to_text(vault), written.error());
       return base;
     }
     blob_offset = bytes.size() - blob.size();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "text/unicode.hpp"
 
@@ -17,7 +18,7 @@ std::string search_index_key(std::string_view path_text) {
   return text::unicode_lowercase(slashed);
 }
 
-std::string search_index_key_of(const std::filesystem::path& path) { return search_index_key(paths::path_text(path)); }
+std::string search_index_key_of(const std::filesystem::path& path) { return search_index_key(paths::path_to_text(path)); }
 
 std::shared_ptr<const SearchIndex> SearchIndexSlot::current_index() const {
   std::lock_guard guard(index_lock_);

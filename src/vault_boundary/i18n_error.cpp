@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/text.hpp"
 #include "json/record.hpp"
 #include "text/utf8.hpp"
 
@@ -11,7 +10,7 @@ namespace brelto::vault_boundary {
 std::string i18n_error(std::string_view key) {
   // The page parses the object, so a key that is not UTF-8 must not break
   // the JSON text.
-  const std::string text = is_valid_utf8(key) ? std::string(key) : text::utf8_lossy(key);
+  const std::string text = text::utf8_lossy(key);
   std::string out(kI18nErrorPrefix);
   out += R"({"key":)";
   out += json::write_compact(text);

@@ -57,9 +57,7 @@ Result<bool> write_new_file_durably(const std::filesystem::path& path, std::stri
 Status replace_file_via_temp(const std::filesystem::path& target, std::string_view bytes,
                              const BeforeRename& before_rename) {
   if (!target.has_filename()) return fail(fmt::format("{} has no parent directory", text(target)));
-  AtomicWriteOptions options;
-  // A new file gets the usual mode (0666 less the umask).
-  options.umask_applies = true;
+  AtomicWriteOptions options = created_through_umask();
   std::string refusal;
   if (before_rename) {
     options.before_rename = [&](const std::filesystem::path&) -> std::error_code {

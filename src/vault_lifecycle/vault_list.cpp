@@ -19,9 +19,6 @@
 namespace brelto::vault_lifecycle {
 namespace {
 
-using paths::normalize_user_path;
-using paths::strip_verbatim_prefix;
-
 void reduce_colors(VaultList& list) {
   for (auto& entry : list.vaults) {
     if (entry.color) entry.color = settings::trimmed_ascii_lowercase(*entry.color);

@@ -14,20 +14,7 @@
 #include <string_view>
 
 #include "asset_scope/allow_vault_asset_scope.hpp"
-#include "commands/asset_scope/asset_scope_commands.hpp"
-#include "commands/doc_cache/doc_cache_commands.hpp"
-#include "commands/doctor/doctor_commands.hpp"
-#include "commands/logging/log_commands.hpp"
-#include "commands/settings/settings_commands.hpp"
-#include "commands/vault/deletion/deletion_commands.hpp"
-#include "commands/vault/folders/folder_commands.hpp"
-#include "commands/vault/frontmatter/frontmatter_commands.hpp"
-#include "commands/vault/listing/listing_commands.hpp"
-#include "commands/vault/note_io/note_io_commands.hpp"
-#include "commands/vault/reveal/reveal_commands.hpp"
-#include "commands/vault/scan_cmds/scan_commands.hpp"
-#include "commands/vault/scan_cmds/search_command.hpp"
-#include "commands/vault_list/vault_list_commands.hpp"
+#include "commands/page_commands.hpp"
 #include "dispatch/command_registry.hpp"
 #include "json/record.hpp"
 #include "platform/opener.hpp"
@@ -59,27 +46,10 @@ enum class Vaults { kBoth, kBothNoActive, kOtherOnly, kNone, kNoFile };
 class CommandTest : public test_support::RegisteredVaults {
  protected:
   CommandTest() {
-    register_all_commands(registry_);
+    register_page_commands(registry_);
     EXPECT_TRUE(app_.states_for_testing().manage(asset_scope::AllowedAssetScopeRoots{}));
   }
 
-  // Every `register_*_commands` the application's registry is built from.
-  static void register_all_commands(dispatch::CommandRegistry& registry) {
-    register_asset_scope_commands(registry);
-    register_log_commands(registry);
-    register_settings_commands(registry);
-    register_vault_list_commands(registry);
-    register_doctor_commands(registry);
-    register_scan_commands(registry);
-    register_search_commands(registry);
-    register_doc_cache_commands(registry);
-    register_note_io_commands(registry);
-    register_frontmatter_commands(registry);
-    register_listing_commands(registry);
-    register_folder_commands(registry);
-    register_deletion_commands(registry);
-    register_reveal_commands(registry);
-  }
 
   // The reply's JSON text, or the error (argument errors included).
   Result<std::string> run(std::string_view name, json::Value args) {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace brelto::shell {
+namespace brelto::dispatch {
 namespace {
 
 TEST(CommandTable, HoldsEveryCommandOnceWithItsWayOfRunning) {
@@ -39,4 +39,4 @@ TEST(CommandTable, MatchesNamesExactly) {
 }
 
 }  // namespace
-}  // namespace brelto::shell
+}  // namespace brelto::dispatch

@@ -14,7 +14,7 @@
 #include "support/bare_app.hpp"
 #include "support/log_capture.hpp"
 
-namespace brelto::shell {
+namespace brelto::dispatch {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -189,4 +189,4 @@ TEST(CommandRegistry, RefusesBodiesOutsideTheTable) {
 }
 
 }  // namespace
-}  // namespace brelto::shell
+}  // namespace brelto::dispatch

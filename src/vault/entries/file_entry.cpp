@@ -4,6 +4,7 @@
 #include <string>
 
 #include "note_file/note_read.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "vault/entries/file_kind.hpp"
 #include "vault/entries/file_prefix.hpp"
@@ -42,7 +43,7 @@ Result<VaultEntry> read_file_entry(const std::filesystem::path& path) {
   if (const auto extension = paths::file_name_extension(entry.filename); extension == "yaml" || extension == "yml") {
     if (auto name = yaml_name(path)) entry.title = std::move(*name);
   }
-  entry.path = paths::path_text(path);
+  entry.path = paths::path_to_text(path);
   entry.modified_at = unix_seconds(times->modified);
   entry.created_at = unix_seconds(times->created);
   entry.file_size = times->size;

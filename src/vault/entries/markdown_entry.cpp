@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "frontmatter/split.hpp"
 #include "note_file/note_read.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -31,14 +32,14 @@ std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& tim
 }
 
 std::string read_error(const std::filesystem::path& path, std::string_view cause) {
-  return "Failed to read " + paths::path_text(path) + ": " + std::string(cause);
+  return "Failed to read " + paths::path_to_text(path) + ": " + std::string(cause);
 }
 
 // The entry of a note from its parts (of the whole note, or of the light
 // builder's prefix). The light entry leaves the costly fields empty.
 Result<VaultEntry> build_entry(const std::filesystem::path& path, const NoteParts& note, Depth depth) {
   VaultEntry entry;
-  entry.path = paths::path_text(path);
+  entry.path = paths::path_to_text(path);
   entry.filename = paths::path_file_name(path).value_or(std::string{});
 
   const NoteDates dates = note_dates(note);

@@ -9,8 +9,6 @@
 namespace brelto::vault {
 namespace {
 
-using text::trim_white_space;
-
 // Calls `each` with every line of `text` split at LF, a CR before the LF
 // dropped.
 template <class Each>

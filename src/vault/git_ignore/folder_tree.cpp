@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "paths/path_key.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "text/unicode.hpp"
 #include "vault/scan/walk_rules.hpp"
@@ -45,7 +46,7 @@ std::vector<FolderNode> list_folders(const fs::path& folder, const fs::path& vau
 
     FolderNode node;
     auto relative = paths::vault_relative_path(vault_root, entry);
-    node.path = relative ? std::move(*relative) : paths::normalize_path_key(paths::path_text(entry));
+    node.path = relative ? std::move(*relative) : paths::normalize_path_key(paths::path_to_text(entry));
     node.name = std::move(name);
 
     // A link's canonical form is already known from the bounds check.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 
 namespace brelto::vault {
@@ -21,7 +22,7 @@ std::vector<fs::path> named_parts(const fs::path& path) {
 std::optional<std::string> relative_git_path(const fs::path& vault, const fs::path& file) {
   auto rest = path_below(vault, file);
   if (!rest) return std::nullopt;
-  std::string git_path = normalize_git_path(paths::path_text(*rest));
+  std::string git_path = normalize_git_path(paths::path_to_text(*rest));
   if (git_path.empty()) return std::nullopt;
   return git_path;
 }

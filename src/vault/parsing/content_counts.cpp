@@ -16,15 +16,6 @@ std::string_view trim(std::string_view line) {
   return line;
 }
 
-// Leading spaces and tabs, each counting one.
-std::size_t indentation(std::string_view line) {
-  std::size_t n = 0;
-  while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
-  return n;
-}
-
-bool only_spaces_and_tabs(std::string_view text) { return indentation(text) == text.size(); }
-
 std::size_t run_length(std::string_view text, std::size_t at, char c) {
   std::size_t n = 0;
   while (at + n < text.size() && text[at + n] == c) ++n;
@@ -40,7 +31,7 @@ struct Fence {
 };
 
 bool opens_fence(std::string_view line, Fence& fence) {
-  const std::size_t indent = indentation(line);
+  const std::size_t indent = text::indentation(line);
   if (indent > 3 || indent >= line.size()) return false;
   const char mark = line[indent];
   if (mark != '`' && mark != '~') return false;
@@ -51,7 +42,7 @@ bool opens_fence(std::string_view line, Fence& fence) {
 }
 
 bool is_heading(std::string_view line) {
-  const std::size_t indent = indentation(line);
+  const std::size_t indent = text::indentation(line);
   if (indent > 3) return false;
   const std::size_t hashes = run_length(line, indent, '#');
   if (hashes < 1 || hashes > 6) return false;
@@ -60,7 +51,7 @@ bool is_heading(std::string_view line) {
 }
 
 bool is_thematic_break(std::string_view line) {
-  const std::size_t indent = indentation(line);
+  const std::size_t indent = text::indentation(line);
   if (indent > 3 || indent >= line.size()) return false;
   const char mark = line[indent];
   if (mark != '*' && mark != '-' && mark != '_') return false;
@@ -115,7 +106,7 @@ bool is_list_item(std::string_view line) {
 }
 
 bool is_quote(std::string_view line) {
-  const std::size_t indent = indentation(line);
+  const std::size_t indent = text::indentation(line);
   return indent <= 3 && indent < line.size() && line[indent] == '>';
 }
 
@@ -165,12 +156,12 @@ std::size_t count_text_blocks(std::string_view text) {
     const std::string_view line = text::line_at(text, at, next);
     at = next;
     if (in_fence) {
-      const std::string_view rest = line.substr(indentation(line));
+      const std::string_view rest = line.substr(text::indentation(line));
       const std::size_t run = run_length(rest, 0, fence.mark);
-      if (run >= fence.run && only_spaces_and_tabs(rest.substr(run))) in_fence = false;
+      if (run >= fence.run && text::only_spaces_and_tabs(rest.substr(run))) in_fence = false;
       continue;
     }
-    if (only_spaces_and_tabs(line)) {
+    if (text::only_spaces_and_tabs(line)) {
       open = false;
       continue;
     }
@@ -180,7 +171,7 @@ std::size_t count_text_blocks(std::string_view text) {
       ++blocks;
       continue;
     }
-    if (!open || (indentation(line) <= 3 && (is_heading(line) || is_thematic_break(line)))) ++blocks;
+    if (!open || (text::indentation(line) <= 3 && (is_heading(line) || is_thematic_break(line)))) ++blocks;
     open = true;
   }
   return blocks;

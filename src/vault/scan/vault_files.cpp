@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "log/log.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "text/unicode.hpp"
 #include "vault/entries/file_entry.hpp"
@@ -30,7 +31,7 @@ Result<std::vector<VaultEntry>> collect_vault_files(const std::filesystem::path&
                                                     const VaultFileVisibility& visibility) {
   std::error_code error;
   if (!std::filesystem::is_directory(vault, error)) {
-    return fail("Vault path does not exist or is not a directory: " + paths::path_text(vault));
+    return fail("Vault path does not exist or is not a directory: " + paths::path_to_text(vault));
   }
   std::vector<VaultEntry> entries;
   if (!visibility.pdf && !visibility.image && !visibility.other) return entries;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "log/log.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
@@ -21,11 +22,11 @@ constexpr std::string_view log_target = "brelto_lib::vault";
 Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& vault) {
   std::error_code error;
   const auto status = std::filesystem::status(vault, error);
-  if (!std::filesystem::exists(status)) return fail("Vault path does not exist: " + paths::path_text(vault));
-  if (!std::filesystem::is_directory(status)) return fail("Vault path is not a directory: " + paths::path_text(vault));
+  if (!std::filesystem::exists(status)) return fail("Vault path does not exist: " + paths::path_to_text(vault));
+  if (!std::filesystem::is_directory(status)) return fail("Vault path is not a directory: " + paths::path_to_text(vault));
 
   if (auto recovered = recover_rename_transactions(vault); !recovered) {
-    log::warn(log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_text(vault),
+    log::warn(log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_to_text(vault),
               recovered.error());
   }
 

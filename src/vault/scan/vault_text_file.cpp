@@ -8,6 +8,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "vault/entries/file_kind.hpp"
 
@@ -30,7 +31,7 @@ Result<std::string> read_vault_text_file(const std::filesystem::path& path) {
   if (file_kind_for_path(path) != file_kind::text) return fail(std::string(vault_file_not_text));
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    return fail("Failed to read " + paths::path_text(path) + ": " + errno_text(errno));
+    return fail("Failed to read " + paths::path_to_text(path) + ": " + errno_text(errno));
   }
   if (static_cast<std::uint64_t>(info.st_size) > vault_text_file_limit) return fail(std::string(vault_file_too_large));
   if (!S_ISREG(info.st_mode)) return fail(std::string(vault_file_not_utf8));

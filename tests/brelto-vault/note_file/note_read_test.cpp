@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "brelto-vault/note_file/note_file_test_support.hpp"
+#include "support/file_times.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -70,8 +71,7 @@ TEST_F(NoteRead, ContentEqualsComparesBytes) {
 TEST_F(NoteRead, FileTimes) {
   const fs::path note = folder_ / "n.md";
   write_text_file(note, "12345");
-  const struct timespec stamps[2] = {{1700000000, 0}, {1600000000, 900000000}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, note.c_str(), stamps, 0), 0);
+  ASSERT_TRUE(test_support::set_modified(note, 1600000000, 900000000));
   auto times = note_file::file_times(note);
   ASSERT_TRUE(times.has_value()) << times.error();
   EXPECT_EQ(times->modified, 1600000000);
@@ -80,8 +80,7 @@ TEST_F(NoteRead, FileTimes) {
     EXPECT_GT(*times->created, 1600000000);
   }
 
-  const struct timespec before_1970[2] = {{0, 0}, {-86400, 0}};
-  if (::utimensat(AT_FDCWD, note.c_str(), before_1970, 0) == 0) {
+  if (test_support::set_modified(note, -86400)) {
     EXPECT_EQ(note_file::file_times(note)->modified, std::nullopt);
   }
   EXPECT_EQ(note_file::file_times(folder_ / "missing").error(),

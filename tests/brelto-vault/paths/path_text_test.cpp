@@ -1,5 +1,6 @@
 // The text forms of paths: the last component, the extension, lossy text.
 
+#include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(EntryPathText, LastComponentAndExtension) {
 }
 
 TEST(EntryPathText, IllFormedBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(path_text(std::filesystem::path("v/bad\xFF.md")), "v/bad\xEF\xBF\xBD.md");
+  EXPECT_EQ(path_to_text(std::filesystem::path("v/bad\xFF.md")), "v/bad\xEF\xBF\xBD.md");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 Result<std::string> read_back(const fs::path& target) {
-  auto bytes = brelto::note_file::read_file_bytes(target);
+  auto bytes = read_file(target);
   if (!bytes) return fail("Failed to read the created note: " + bytes.error().message());
   if (!is_valid_utf8(*bytes)) return fail(std::string("Failed to read the created note: stream did not contain valid UTF-8"));
   return std::move(*bytes);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/text.hpp"
 #include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
@@ -21,7 +20,7 @@ constexpr std::string_view kLogTarget = "vault";
 
 // The page parses the object, so texts that are not UTF-8 must not break it.
 std::string utf8_text(std::string_view text) {
-  return is_valid_utf8(text) ? std::string(text) : text::utf8_lossy(text);
+  return text::utf8_lossy(text);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "commands/page_commands.hpp"
+
+#include "commands/asset_scope/asset_scope_commands.hpp"
+#include "commands/doc_cache/doc_cache_commands.hpp"
+#include "commands/doctor/doctor_commands.hpp"
+#include "commands/logging/log_commands.hpp"
+#include "commands/settings/settings_commands.hpp"
+#include "commands/vault/deletion/deletion_commands.hpp"
+#include "commands/vault/folders/folder_commands.hpp"
+#include "commands/vault/frontmatter/frontmatter_commands.hpp"
+#include "commands/vault/listing/listing_commands.hpp"
+#include "commands/vault/note_io/note_io_commands.hpp"
+#include "commands/vault/reveal/reveal_commands.hpp"
+#include "commands/vault/scan_cmds/scan_commands.hpp"
+#include "commands/vault/scan_cmds/search_command.hpp"
+#include "commands/vault_list/vault_list_commands.hpp"
+#include "dispatch/command_registry.hpp"
+
+namespace brelto::commands {
+
+void register_page_commands(dispatch::CommandRegistry& registry) {
+  register_asset_scope_commands(registry);
+  register_log_commands(registry);
+  register_settings_commands(registry);
+  register_vault_list_commands(registry);
+  register_doctor_commands(registry);
+  register_scan_commands(registry);
+  register_search_commands(registry);
+  register_doc_cache_commands(registry);
+  register_note_io_commands(registry);
+  register_frontmatter_commands(registry);
+  register_listing_commands(registry);
+  register_folder_commands(registry);
+  register_deletion_commands(registry);
+  register_reveal_commands(registry);
+}
+
+}  // namespace brelto::commands
