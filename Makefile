@@ -3,8 +3,12 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The sanitizer and fuzz lanes compile the files of each target in batches
+# (docs/build.md); UNITY_FLAGS= builds them file by file.
+UNITY_FLAGS ?= -DCMAKE_UNITY_BUILD=ON
+export UNITY_FLAGS
 
-.PHONY: deps configure build run test test-sanitize fuzz fuzz-smoke bench clean
+.PHONY: deps configure build run test build-sanitize test-sanitize build-fuzz fuzz fuzz-smoke bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,12 +30,17 @@ test: build
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in $(ASAN_BUILD_DIR); any report fails its test. The end-to-end tests add
 # well under a minute here, the build is what takes the time.
-test-sanitize: deps
-	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DBRELTO_SANITIZE=ON -DBRELTO_BUILD_TESTS=ON $(CMAKE_FLAGS) > /dev/null
+build-sanitize: deps
+	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DBRELTO_SANITIZE=ON -DBRELTO_BUILD_TESTS=ON $(UNITY_FLAGS) $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+
+test-sanitize: build-sanitize
 	@cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets (see scripts/fuzz.sh); fuzz-smoke is the short CI run.
+build-fuzz: deps
+	@bash scripts/fuzz.sh --build-only
+
 fuzz: deps
 	@bash scripts/fuzz.sh
 

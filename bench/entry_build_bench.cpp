@@ -9,7 +9,7 @@
 //   - parse_markdown_entry, the full builder, on every note the scan listed.
 // It prints the figures; it judges none of them.
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <charconv>

@@ -14,7 +14,7 @@
 //     beside the vault's size on disk.
 // It prints the figures; it judges none of them.
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 #include <sys/resource.h>
 
 #include <algorithm>

@@ -25,9 +25,23 @@ function(brelto_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# A GoogleTest binary registered with ctest, one per subsystem. Its tests
-# carry the label `e2e` (brelto_e2e_* binaries, which start the real
-# executable) or `unit`, so a lane can pick one kind: `ctest -L unit`.
+# Test code is compiled without optimisation (the code under test is the
+# libraries', compiled as the build type says): GoogleTest's macros make
+# large functions that cost far more to optimise than to run. The sanitizer
+# lane keeps its -O1, under which its tests run much faster, and a Debug
+# build is left alone.
+function(brelto_test_target_defaults target)
+  brelto_target_defaults(${target})
+  if(NOT BRELTO_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  endif()
+endfunction()
+
+# A GoogleTest binary registered with ctest. Its tests carry the label `e2e`
+# (brelto_e2e_* binaries, which start the real executable) or `unit`, so a
+# lane can pick one kind: `ctest -L unit`. Every test runs in a process of
+# its own, so one binary per floor of the application is enough: each one
+# links the whole of what it tests, and links are what test binaries cost.
 function(brelto_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(name MATCHES "^brelto_e2e_")
@@ -42,7 +56,7 @@ function(brelto_test_binary name)
     get_filename_component(source ${source} ABSOLUTE)
     set_property(GLOBAL APPEND PROPERTY BRELTO_TEST_SOURCES ${source})
   endforeach()
-  brelto_target_defaults(${name})
+  brelto_test_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(BRELTO_SANITIZE)
@@ -54,21 +68,50 @@ function(brelto_test_binary name)
   endif()
 endfunction()
 
-# A test binary of every *_test.cpp file in the given folders (relative to
-# the calling CMakeLists.txt; the folder itself when none is given), plus
-# EXTRA sources.
-function(brelto_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXTRA;LIBS" ${ARGN})
+# brelto_tests_in(<binary> [DIRS <folders>] [EXTRA <files>] LIBS <libs>)
+#
+# Puts every *_test.cpp file of the given folders (relative to the calling
+# CMakeLists.txt; the folder itself when none is given, all of its subfolders
+# too with RECURSE), plus EXTRA sources, into the test binary <binary>, which
+# links LIBS. Several suites may fill one binary; tests/CMakeLists.txt builds
+# each binary once every suite has been read.
+function(brelto_tests_in name)
+  cmake_parse_arguments(ARG "RECURSE" "" "DIRS;EXTRA;LIBS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    if(ARG_RECURSE)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    else()
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    endif()
     if(NOT found)
       message(FATAL_ERROR "${name}: no *_test.cpp in ${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
     endif()
     list(APPEND sources ${found})
   endforeach()
-  brelto_test_binary(${name} SOURCES ${sources} ${ARG_EXTRA} LIBS ${ARG_LIBS})
+  foreach(extra IN LISTS ARG_EXTRA)
+    get_filename_component(extra ${extra} ABSOLUTE)
+    list(APPEND sources ${extra})
+  endforeach()
+  get_property(binaries GLOBAL PROPERTY BRELTO_TEST_BINARIES)
+  if(NOT name IN_LIST binaries)
+    set_property(GLOBAL APPEND PROPERTY BRELTO_TEST_BINARIES ${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BRELTO_TEST_BINARY_SOURCES_${name} ${sources})
+  set_property(GLOBAL APPEND PROPERTY BRELTO_TEST_BINARY_LIBS_${name} ${ARG_LIBS})
+endfunction()
+
+# Builds every binary that brelto_tests_in filled.
+function(brelto_build_test_binaries)
+  get_property(binaries GLOBAL PROPERTY BRELTO_TEST_BINARIES)
+  foreach(name IN LISTS binaries)
+    get_property(sources GLOBAL PROPERTY BRELTO_TEST_BINARY_SOURCES_${name})
+    get_property(libs GLOBAL PROPERTY BRELTO_TEST_BINARY_LIBS_${name})
+    list(REMOVE_DUPLICATES sources)
+    list(REMOVE_DUPLICATES libs)
+    brelto_test_binary(${name} SOURCES ${sources} LIBS ${libs})
+  endforeach()
 endfunction()

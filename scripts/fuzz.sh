@@ -8,25 +8,30 @@
 #   bash scripts/fuzz.sh                 every target, FUZZ_SECONDS (300) each
 #   bash scripts/fuzz.sh --smoke         every target, 20 s each
 #   bash scripts/fuzz.sh --time 60 host_line doc_cache
+#   bash scripts/fuzz.sh --build-only    build them, run nothing
 #
 # Environment: FUZZ_BUILD_DIR (build-fuzz), FUZZ_SECONDS, FUZZ_PARALLEL
-# (targets run at once, 1), FUZZ_BUILD_JOBS (4), CLANG_VERSION (14).
+# (targets run at once) and FUZZ_BUILD_JOBS (both the cores this process
+# may use), UNITY_FLAGS (-DCMAKE_UNITY_BUILD=ON; empty builds file by
+# file), CLANG_VERSION (14).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-300}"
-parallel="${FUZZ_PARALLEL:-1}"
-build_jobs="${FUZZ_BUILD_JOBS:-4}"
+parallel="${FUZZ_PARALLEL:-$(nproc)}"
+build_jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
 clang_version="${CLANG_VERSION:-14}"
 wanted=()
+build_only=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) seconds=20 ;;
+    --build-only) build_only=1 ;;
     --time) seconds="$2"; shift ;;
     --parallel) parallel="$2"; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) wanted+=("$1") ;;
   esac
@@ -35,8 +40,9 @@ done
 
 cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_C_COMPILER="clang-$clang_version" -DCMAKE_CXX_COMPILER="clang++-$clang_version" \
-  -DBRELTO_BUILD_FUZZ=ON -DBRELTO_BUILD_TESTS=OFF > /dev/null
+  -DBRELTO_BUILD_FUZZ=ON -DBRELTO_BUILD_TESTS=OFF ${UNITY_FLAGS--DCMAKE_UNITY_BUILD=ON} > /dev/null
 nice cmake --build "$build_dir" --target brelto_fuzz_all -j "$build_jobs"
+if [ "$build_only" -eq 1 ]; then exit 0; fi
 
 manifest="$build_dir/fuzz/targets.tsv"
 work="$build_dir/fuzz-work"

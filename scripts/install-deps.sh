@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libexpected-dev libssl-dev libicu-dev
   libyaml-dev libpcre2-dev ripgrep
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev llvm-14
+  clang-14 libclang-rt-14-dev llvm-14 mold
 )
 
 missing=()

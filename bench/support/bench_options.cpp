@@ -1,6 +1,6 @@
 #include "support/bench_options.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <charconv>
 

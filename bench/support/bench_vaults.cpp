@@ -1,6 +1,6 @@
 #include "support/bench_vaults.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <fstream>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "support/plain_tools.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <string>

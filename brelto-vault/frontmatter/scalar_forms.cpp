@@ -9,7 +9,6 @@
 namespace brelto::frontmatter::detail {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view without_sign(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
@@ -37,7 +36,7 @@ bool prefixed_integer(std::string_view text) {
   std::string_view digits = text.substr(2);
   switch (text[1]) {
     case 'x':
-      return all_of(digits, [](char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+      return all_of(digits, [](char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
     case 'o':
       return all_of(digits, [](char c) { return c >= '0' && c <= '7'; });
     case 'b':
@@ -57,13 +56,13 @@ bool reads_as_float(std::string_view text) {
   if (lowered == "inf" || lowered == "infinity" || lowered == "nan") return true;
   std::size_t at = 0;
   std::size_t digits = 0;
-  while (at < text.size() && is_digit(text[at])) {
+  while (at < text.size() && is_ascii_digit(text[at])) {
     ++at;
     ++digits;
   }
   if (at < text.size() && text[at] == '.') {
     ++at;
-    while (at < text.size() && is_digit(text[at])) {
+    while (at < text.size() && is_ascii_digit(text[at])) {
       ++at;
       ++digits;
     }
@@ -73,7 +72,7 @@ bool reads_as_float(std::string_view text) {
     ++at;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
     std::size_t exponent_digits = 0;
-    while (at < text.size() && is_digit(text[at])) {
+    while (at < text.size() && is_ascii_digit(text[at])) {
       ++at;
       ++exponent_digits;
     }

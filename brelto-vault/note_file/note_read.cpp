@@ -8,12 +8,12 @@
 
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
+#include "paths/path_text.hpp"
 
 namespace brelto::note_file {
 namespace {
 
 // A NUL byte would cut the path short at the system call.
-bool has_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
 
 std::optional<std::int64_t> unix_seconds(std::int64_t seconds) {
   if (seconds < 0) return std::nullopt;
@@ -31,7 +31,7 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
 
 Result<std::string> read_existing_file(const std::filesystem::path& path) {
   struct stat st {};
-  if (has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("File does not exist: " + path.string());
+  if (paths::has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("File does not exist: " + path.string());
   if (!S_ISREG(st.st_mode)) return fail("Path is not a file: " + path.string());
   auto content = read_file(path);
   if (!content) return fail("Failed to read " + path.string() + ": " + content.error().message());
@@ -52,7 +52,7 @@ Result<bool> note_content_equals(const std::filesystem::path& path, std::string_
 }
 
 Result<FileTimes> file_times(const std::filesystem::path& path) {
-  if (has_nul(path)) return fail("Failed to stat " + path.string() + ": " + errno_text(EINVAL));
+  if (paths::has_nul(path)) return fail("Failed to stat " + path.string() + ": " + errno_text(EINVAL));
   struct statx st {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME | STATX_SIZE, &st) != 0) {
     return fail("Failed to stat " + path.string() + ": " + errno_text(errno));

@@ -37,6 +37,12 @@ struct FileTimes {
   std::uint64_t size = 0;
 };
 
+// One of those times as an entry carries it: none when unknown or negative.
+inline std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& time) {
+  if (!time || *time < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*time);
+}
+
 // Follows links. Fails with "Failed to stat {}: {}".
 Result<FileTimes> file_times(const std::filesystem::path& path);
 

@@ -13,6 +13,7 @@
 #include "note_file/note_read.hpp"
 #include "note_file/tripwire.hpp"
 #include "paths/path_forms.hpp"
+#include "paths/path_text.hpp"
 
 namespace brelto::note_file {
 namespace {
@@ -26,7 +27,6 @@ std::error_code os_error(int err) { return {err, std::system_category()}; }
 
 // A NUL byte would cut the path short at the system call and write another
 // file; such a path is invalid input.
-bool has_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
 
 fs::path path_to_write(const fs::path& path) { return fs::path(paths::verbatim_path_backslashes(path.native())); }
 
@@ -68,12 +68,12 @@ std::string note_write_error(std::string_view verb, const fs::path& caller_path,
 }
 
 tl::expected<void, std::error_code> write_note_atomically(const fs::path& path, std::string_view text) {
-  if (has_nul(path)) return tl::unexpected(os_error(EINVAL));
+  if (paths::has_nul(path)) return tl::unexpected(os_error(EINVAL));
   return write_file_atomically(path_to_write(path), text);
 }
 
 Status save_note_checked(const fs::path& path, std::string_view text) {
-  if (has_nul(path)) return fail(note_write_error("save", path, os_error(EINVAL)));
+  if (paths::has_nul(path)) return fail(note_write_error("save", path, os_error(EINVAL)));
   const fs::path target = path_to_write(path);
   if (std::error_code ec = ensure_parent(target)) return fail(note_write_error("save", path, ec));
   if (auto checked = check_note_target(target, path); !checked) return checked;
@@ -94,7 +94,7 @@ Status save_note_checked(const fs::path& path, std::string_view text) {
 }
 
 Status create_note_file(const fs::path& path, std::string_view text) {
-  if (has_nul(path)) return fail(note_write_error("create", path, os_error(EINVAL)));
+  if (paths::has_nul(path)) return fail(note_write_error("create", path, os_error(EINVAL)));
   const std::string stamped = stamp_new_note_frontmatter(text);
   const fs::path target = path_to_write(path);
   if (std::error_code ec = ensure_parent(target)) return fail(note_write_error("create", path, ec));

@@ -2,7 +2,7 @@
 // The JSON form of `TextRunMetrics`, under the names the vault doctor stores
 // it with.
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "note_file/tripwire.hpp"
 
 namespace brelto::json {

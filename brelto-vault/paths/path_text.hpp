@@ -19,6 +19,9 @@ std::optional<std::string> path_file_name(const std::filesystem::path& path);
 // have none.
 std::optional<std::string_view> file_name_extension(std::string_view name);
 
+// True when the path holds a NUL byte, which no system call can take.
+inline bool has_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+
 // True when the path names a file whose extension is exactly "md".
 bool has_md_extension(const std::filesystem::path& path);
 

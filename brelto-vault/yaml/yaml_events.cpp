@@ -1,6 +1,6 @@
 #include "yaml/yaml_events.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 namespace brelto::yaml {
 

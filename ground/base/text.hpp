@@ -8,6 +8,9 @@ namespace brelto {
 
 bool is_valid_utf8(std::string_view text);
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b);
+
+// '0' to '9' and nothing else.
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 std::string ascii_lowercase(std::string_view text);
 // Removes ASCII white space (space, tab, line feed, carriage return, form
 // feed, vertical tab) from both ends.

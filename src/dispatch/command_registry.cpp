@@ -1,6 +1,6 @@
 #include "dispatch/command_registry.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "dispatch/command_table.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "dispatch/command_table.hpp"
 #include "platform/runtime.hpp"

@@ -3,6 +3,7 @@
 #include "base/atomic_file.hpp"
 #include "base/digest.hpp"
 #include "doc_cache/doc_cache_record.hpp"
+#include "json/record.hpp"
 #include "paths/path_forms.hpp"
 #include "vault/cache/cache_root.hpp"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "logging/log_state.hpp"
 
 namespace brelto::json {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/base64.hpp"
+#include "base/text.hpp"
 
 namespace brelto::platform {
 
@@ -26,7 +27,6 @@ std::vector<std::string> take_input_lines(std::string& pending) {
 namespace {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One past the closing quote of the string opening at `at`; npos when the
 // line ends first.
@@ -48,19 +48,19 @@ bool is_json_number(std::string_view text) {
   if (i < n && text[i] == '-') ++i;
   if (i < n && text[i] == '0') {
     ++i;
-  } else if (i < n && is_digit(text[i])) {
-    while (i < n && is_digit(text[i])) ++i;
+  } else if (i < n && is_ascii_digit(text[i])) {
+    while (i < n && is_ascii_digit(text[i])) ++i;
   } else {
     return false;
   }
   if (i < n && text[i] == '.') {
-    if (++i >= n || !is_digit(text[i])) return false;
-    while (i < n && is_digit(text[i])) ++i;
+    if (++i >= n || !is_ascii_digit(text[i])) return false;
+    while (i < n && is_ascii_digit(text[i])) ++i;
   }
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     if (++i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i >= n || !is_digit(text[i])) return false;
-    while (i < n && is_digit(text[i])) ++i;
+    if (i >= n || !is_ascii_digit(text[i])) return false;
+    while (i < n && is_ascii_digit(text[i])) ++i;
   }
   return i == n;
 }
@@ -106,7 +106,7 @@ int nesting(std::string_view text) {
 std::optional<std::string> id_text(std::string_view value) {
   // The parser stops at a NUL as at the end; what follows would be echoed.
   if (value.empty() || value.find('\0') != std::string_view::npos) return std::nullopt;
-  if (value[0] == '-' || is_digit(value[0])) {
+  if (value[0] == '-' || is_ascii_digit(value[0])) {
     if (is_json_number(value)) return std::string(value);
     return std::nullopt;
   }

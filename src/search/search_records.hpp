@@ -2,7 +2,7 @@
 // The JSON form of the search reply: {"results":[{title, path, snippet,
 // score, tags}], "elapsed_ms", "query", "mode", "facets"}.
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "search_index/facet_summary_record.hpp"
 #include "search/search_result.hpp"
 #include "search/search_vault_notes.hpp"

@@ -3,7 +3,7 @@
 // {"tags":[{"value":..,"count":..}],"authors":[..],"statuses":[..],
 //  "created":{"min":..,"max":..}|null,"modified":..|null}.
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "search_index/facet_summary.hpp"
 
 template <>

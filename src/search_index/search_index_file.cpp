@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/atomic_file.hpp"
 #include "base/fnv1a.hpp"

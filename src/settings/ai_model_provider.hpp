@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 
 namespace brelto::settings {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 
 namespace brelto::settings {
 

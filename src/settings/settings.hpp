@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "settings/ai_model_provider.hpp"
 #include "settings/ai_workspace_conversation.hpp"
 #include "settings/typography.hpp"

@@ -8,9 +8,10 @@
 #include <exception>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/atomic_file.hpp"
+#include "json/record.hpp"
 #include "log/log.hpp"
 #include "note_file/tripwire.hpp"
 #include "paths/path_forms.hpp"
@@ -21,6 +22,7 @@
 #include "vault_doctor/audit_entry_record.hpp"
 #include "vault_doctor/durable.hpp"
 #include "vault_doctor/fingerprint.hpp"
+#include "vault_doctor/log_targets.hpp"
 #include "vault_doctor/paths.hpp"
 #include "vault_doctor/runaway.hpp"
 #include "vault_doctor/time_forms.hpp"
@@ -29,12 +31,10 @@ namespace brelto::vault_doctor {
 
 namespace {
 
-constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
 constexpr int kRefusedNameAttempts = 1000;
 
 // The tests of an accepted write that make it worth an entry.
 
-std::string path_string(const std::filesystem::path& path) { return paths::path_to_text(path); }
 
 std::optional<std::string> fingerprint_of(std::optional<std::string_view> bytes) {
   if (!bytes) return std::nullopt;
@@ -55,7 +55,7 @@ AuditEntry entry_for(const std::filesystem::path& note_path, std::string_view ve
   AuditEntry entry;
   entry.at = record_time_text(std::chrono::system_clock::now());
   entry.origin = origin;
-  entry.path = path_string(note_path);
+  entry.path = paths::path_to_text(note_path);
   entry.verdict = verdict;
   entry.bytes_before = size_of(old_bytes);
   entry.bytes_after = new_text.size();
@@ -150,7 +150,7 @@ std::optional<std::filesystem::path> keep_refused_payload(const std::filesystem:
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    log::warn(kAuditTarget, "[doctor] cannot create {}: {}", path_string(folder), ec.message());
+    log::warn(kAuditTarget, "[doctor] cannot create {}: {}", paths::path_to_text(folder), ec.message());
     return std::nullopt;
   }
   const std::string stamp = copy_stamp_text(at);
@@ -164,12 +164,12 @@ std::optional<std::filesystem::path> keep_refused_payload(const std::filesystem:
       return std::nullopt;
     }
     if (*written) {
-      log::warn(kAuditTarget, "[doctor] refused write copy kept at {}", path_string(file));
+      log::warn(kAuditTarget, "[doctor] refused write copy kept at {}", paths::path_to_text(file));
       return file;
     }
   }
   log::warn(kAuditTarget, "[doctor] cannot keep the refused payload: {}",
-            fmt::format("every name for {} in {} is taken", stem, path_string(folder)));
+            fmt::format("every name for {} in {} is taken", stem, paths::path_to_text(folder)));
   return std::nullopt;
 }
 
@@ -179,7 +179,7 @@ std::optional<std::filesystem::path> append_audit_entry(const std::filesystem::p
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    log::warn(kAuditTarget, "[doctor] cannot create the audit dir {}: {}", path_string(folder), ec.message());
+    log::warn(kAuditTarget, "[doctor] cannot create the audit dir {}: {}", paths::path_to_text(folder), ec.message());
     return std::nullopt;
   }
   const auto file = folder / (day_file_text(std::chrono::system_clock::now()) + ".jsonl");
@@ -188,9 +188,9 @@ std::optional<std::filesystem::path> append_audit_entry(const std::filesystem::p
   if (const int error = append_line(file, line, opened)) {
     const auto cause = errno_text(error);
     if (opened) {
-      log::warn(kAuditTarget, "[doctor] cannot append to {}: {}", path_string(file), cause);
+      log::warn(kAuditTarget, "[doctor] cannot append to {}: {}", paths::path_to_text(file), cause);
     } else {
-      log::warn(kAuditTarget, "[doctor] cannot open {}: {}", path_string(file), cause);
+      log::warn(kAuditTarget, "[doctor] cannot open {}: {}", paths::path_to_text(file), cause);
     }
     return std::nullopt;
   }

@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault_doctor/audit_entry.hpp"
 
 template <>

@@ -4,9 +4,10 @@
 #include <string_view>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/text.hpp"
+#include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
@@ -14,18 +15,17 @@
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 #include "vault_doctor/audit_entry_record.hpp"
+#include "vault_doctor/log_targets.hpp"
 #include "vault_doctor/paths.hpp"
 
 namespace brelto::vault_doctor {
 
 namespace {
 
-constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
 
-std::string path_string(const std::filesystem::path& path) { return paths::path_to_text(path); }
 
 std::string read_failure(const std::filesystem::path& path, std::string_view cause) {
-  return fmt::format("Failed to read {}: {}", path_string(path), cause);
+  return fmt::format("Failed to read {}: {}", paths::path_to_text(path), cause);
 }
 
 bool is_day_file(const std::filesystem::path& path) {
@@ -98,7 +98,7 @@ bool append_audit_day_entries(std::string_view text, const std::filesystem::path
     if (text::trim_white_space(line).empty()) continue;
     auto entry = json::read<AuditEntry>(line);
     if (!entry) {
-      log::warn(kAuditTarget, "[doctor] unreadable audit line in {}: {}", path_string(file), entry.error());
+      log::warn(kAuditTarget, "[doctor] unreadable audit line in {}: {}", paths::path_to_text(file), entry.error());
       continue;
     }
     entries.push_back(std::move(*entry));

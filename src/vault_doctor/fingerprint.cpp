@@ -1,6 +1,6 @@
 #include "vault_doctor/fingerprint.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 namespace brelto::vault_doctor {
 

@@ -1,6 +1,6 @@
 #include "vault_doctor/health.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "paths/path_forms.hpp"
 #include "platform/durable_file.hpp"

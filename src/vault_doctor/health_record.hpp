@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "note_file/tripwire_record.hpp"
 #include "vault_doctor/health.hpp"
 

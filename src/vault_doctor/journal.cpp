@@ -1,8 +1,9 @@
 #include "vault_doctor/journal.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/text.hpp"
+#include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault_doctor/journal.hpp"
 
 namespace brelto::json {

@@ -1,6 +1,6 @@
 #include "vault_doctor/paths.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"

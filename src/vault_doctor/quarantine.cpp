@@ -1,6 +1,6 @@
 #include "vault_doctor/quarantine.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "json/record.hpp"
 #include "paths/path_forms.hpp"
@@ -31,10 +31,6 @@ struct Record<vault_doctor::QuarantineManifest> {
 
 namespace brelto::vault_doctor {
 namespace {
-
-std::chrono::system_clock::time_point now(const DoctorClock& clock) {
-  return clock ? clock() : std::chrono::system_clock::now();
-}
 
 bool exists_at(const std::filesystem::path& path) {
   std::error_code ec;

@@ -31,6 +31,11 @@ struct QuarantineManifest {
 // The doctor's clock, replaceable in tests.
 using DoctorClock = std::function<std::chrono::system_clock::time_point()>;
 
+// The clock's time, or the system's when no clock is set.
+inline std::chrono::system_clock::time_point now(const DoctorClock& clock) {
+  return clock ? clock() : std::chrono::system_clock::now();
+}
+
 // doctor root / brelto-doctor / quarantine / the first 16 bytes of `key`.
 // Only builds the path.
 std::filesystem::path quarantine_dir(const std::filesystem::path& doctor_root, std::string_view key);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/text.hpp"
 #include "log/log.hpp"
@@ -54,10 +54,6 @@ std::string random_uuid_v4() {
     text += fmt::format("{:02x}", bytes[i]);
   }
   return text;
-}
-
-std::chrono::system_clock::time_point now(const DoctorClock& clock) {
-  return clock ? clock() : std::chrono::system_clock::now();
 }
 
 }  // namespace

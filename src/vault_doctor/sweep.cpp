@@ -8,6 +8,7 @@
 #include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "vault_doctor/journal_records.hpp"
+#include "vault_doctor/log_targets.hpp"
 #include "vault_doctor/repair.hpp"
 
 namespace brelto::json {
@@ -46,7 +47,6 @@ struct Record<vault_doctor::DoctorReport> {
 namespace brelto::vault_doctor {
 namespace {
 
-constexpr std::string_view kScanTarget = "brelto_lib::vault_doctor::scan";
 
 struct Listed {
   std::filesystem::path path;

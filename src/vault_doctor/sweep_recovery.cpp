@@ -1,17 +1,17 @@
 #include "vault_doctor/sweep_recovery.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "log/log.hpp"
 #include "platform/durable_file.hpp"
 #include "vault_doctor/durable.hpp"
 #include "vault_doctor/fingerprint.hpp"
 #include "vault_doctor/journal.hpp"
+#include "vault_doctor/log_targets.hpp"
 
 namespace brelto::vault_doctor {
 namespace {
 
-constexpr std::string_view kScanTarget = "brelto_lib::vault_doctor::scan";
 
 bool copy_exists(const std::filesystem::path& copy) {
   std::error_code ec;

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 
 namespace brelto::vault_lifecycle {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/record.hpp"
 #include "search/search_filter_record.hpp"
 
 namespace brelto::search {

@@ -1,6 +1,6 @@
 #include "gen_vault/cli.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <charconv>
 #include <optional>

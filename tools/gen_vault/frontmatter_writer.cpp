@@ -1,6 +1,6 @@
 #include "gen_vault/frontmatter_writer.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <array>
 #include <cstdio>

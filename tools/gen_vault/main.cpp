@@ -3,7 +3,7 @@
 // Writes a deterministic test vault into DIR (created when missing, refused
 // when not empty) and prints what it wrote.
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <cstdio>
 #include <string_view>

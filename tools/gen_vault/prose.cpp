@@ -1,6 +1,6 @@
 #include "gen_vault/prose.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "gen_vault/word_pools.hpp"
 

@@ -1,6 +1,6 @@
 #include "gen_vault/vault_plan.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <array>

@@ -15,6 +15,7 @@
 
 #include "json/codec.hpp"
 #include "json/ordered_map.hpp"
+#include "json/record_fields.hpp"
 #include "json/value.hpp"
 
 namespace brelto::json {
@@ -36,11 +37,6 @@ constexpr std::string_view integer_name() {
     default: return is_signed ? "i64" : "u64";
   }
 }
-
-template <class T>
-inline constexpr bool is_optional_v = false;
-template <class T>
-inline constexpr bool is_optional_v<std::optional<T>> = true;
 
 }  // namespace detail
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <fmt/format.h>
+#include <fmt/format.h>  // format_to into a string
 
 #include "json/detail/number_format.hpp"
 #include "text/utf8.hpp"

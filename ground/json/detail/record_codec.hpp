@@ -14,48 +14,9 @@
 #include "json/codec.hpp"
 #include "json/detail/builtin_codecs.hpp"
 #include "json/detail/messages.hpp"
+#include "json/record_fields.hpp"
 
 namespace brelto::json {
-
-// One member of a record: its key and where it lives, plus options.
-template <class Owner, class Member>
-struct Field {
-  using owner_type = Owner;
-  using member_type = Member;
-
-  std::string_view name;
-  Member Owner::*member;
-  bool is_defaulted = false;
-  bool is_skip_if_unset = false;
-
-  // A missing key (object form) or a missing trailing element (array form)
-  // leaves the member's default instead of failing.
-  constexpr Field defaulted() const {
-    Field f = *this;
-    f.is_defaulted = true;
-    return f;
-  }
-
-  // The writer leaves the key out while the optional is empty.
-  constexpr Field skip_if_unset() const
-    requires detail::is_optional_v<Member>
-  {
-    Field f = *this;
-    f.is_skip_if_unset = true;
-    return f;
-  }
-};
-
-template <class Owner, class Member>
-constexpr Field<Owner, Member> field(std::string_view name, Member Owner::*member) {
-  return Field<Owner, Member>{name, member};
-}
-
-template <class T>
-concept record_type = requires {
-  { Record<T>::name } -> std::convertible_to<std::string_view>;
-  std::tuple_size<std::remove_cvref_t<decltype(Record<T>::fields)>>::value;
-};
 
 namespace detail {
 

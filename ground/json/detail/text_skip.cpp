@@ -4,13 +4,13 @@
 // are not range-checked, \u escapes are not paired up, and the error after a
 // comma inside a skipped value is the one of a value or key that is missing.
 
+#include "base/text.hpp"
 #include "json/detail/text_source.hpp"
 
 namespace brelto::json::detail {
 
 namespace {
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -18,24 +18,24 @@ bool TextSource::skip_number() {
   if (cur_ == end_) return error(Syntax::invalid_number);
   const char first = *cur_++;
   if (first == '0') {
-    if (cur_ != end_ && is_digit(*cur_)) return peek_error(Syntax::invalid_number);
+    if (cur_ != end_ && is_ascii_digit(*cur_)) return peek_error(Syntax::invalid_number);
   } else if (first >= '1' && first <= '9') {
-    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+    while (cur_ != end_ && is_ascii_digit(*cur_)) ++cur_;
   } else {
     return error(Syntax::invalid_number);
   }
   if (cur_ != end_ && *cur_ == '.') {
     ++cur_;
     const char* const fraction = cur_;
-    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+    while (cur_ != end_ && is_ascii_digit(*cur_)) ++cur_;
     if (cur_ == fraction) return peek_error(Syntax::invalid_number);
   }
   if (cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E')) {
     ++cur_;
     if (cur_ != end_ && (*cur_ == '+' || *cur_ == '-')) ++cur_;
     if (cur_ == end_) return error(Syntax::invalid_number);
-    if (!is_digit(*cur_++)) return error(Syntax::invalid_number);
-    while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+    if (!is_ascii_digit(*cur_++)) return error(Syntax::invalid_number);
+    while (cur_ != end_ && is_ascii_digit(*cur_)) ++cur_;
   }
   return true;
 }

@@ -7,13 +7,13 @@
 #include <limits>
 #include <system_error>
 
+#include "base/text.hpp"
 #include "text/utf8.hpp"
 
 namespace brelto::json::detail {
 
 namespace {
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that end a plain run inside a string: the closing quote, the
 // backslash, control characters, and the lead of a non-ASCII sequence.
@@ -39,7 +39,7 @@ bool beyond_largest_double(const char* p, const char* end) {
   if (*p == '-') ++p;
   long long magnitude = 0;  // the value lies in [10^(magnitude-1), 10^magnitude) before the exponent
   if (*p != '0') {
-    while (p != end && is_digit(*p)) {
+    while (p != end && is_ascii_digit(*p)) {
       ++magnitude;
       ++p;
     }
@@ -241,15 +241,15 @@ bool TextSource::parse_number(bool positive, Number& out) {
   std::uint64_t significand = 0;
   bool is_float = false;
   if (first == '0') {
-    if (cur_ != end_ && is_digit(*cur_)) return peek_error(Syntax::invalid_number);
+    if (cur_ != end_ && is_ascii_digit(*cur_)) return peek_error(Syntax::invalid_number);
   } else if (first >= '1' && first <= '9') {
     constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
     significand = static_cast<std::uint64_t>(first - '0');
-    while (cur_ != end_ && is_digit(*cur_)) {
+    while (cur_ != end_ && is_ascii_digit(*cur_)) {
       const auto digit = static_cast<std::uint64_t>(*cur_ - '0');
       if (significand >= limit / 10 && (significand > limit / 10 || digit > limit % 10)) {
         is_float = true;
-        while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+        while (cur_ != end_ && is_ascii_digit(*cur_)) ++cur_;
         break;
       }
       significand = significand * 10 + digit;
@@ -263,7 +263,7 @@ bool TextSource::parse_number(bool positive, Number& out) {
   if (cur_ != end_ && *cur_ == '.') {
     ++cur_;
     const char* const fraction = cur_;
-    while (cur_ != end_ && is_digit(*cur_)) {
+    while (cur_ != end_ && is_ascii_digit(*cur_)) {
       nonzero |= *cur_ != '0';
       ++cur_;
     }
@@ -279,19 +279,19 @@ bool TextSource::parse_number(bool positive, Number& out) {
       ++cur_;
     }
     if (cur_ == end_) return error(Syntax::eof_value);
-    if (!is_digit(*cur_)) {
+    if (!is_ascii_digit(*cur_)) {
       ++cur_;
       return error(Syntax::invalid_number);
     }
     constexpr std::int32_t limit = std::numeric_limits<std::int32_t>::max();
     std::int32_t exponent = *cur_++ - '0';
-    while (cur_ != end_ && is_digit(*cur_)) {
+    while (cur_ != end_ && is_ascii_digit(*cur_)) {
       const int digit = *cur_++ - '0';
       if (exponent >= limit / 10 && (exponent > limit / 10 || digit > limit % 10)) {
         // An exponent beyond 32 bits: infinity is refused, anything else is
         // a zero.
         if (nonzero && positive_exponent) return error(Syntax::number_out_of_range);
-        while (cur_ != end_ && is_digit(*cur_)) ++cur_;
+        while (cur_ != end_ && is_ascii_digit(*cur_)) ++cur_;
         out = float_number(positive ? 0.0 : -0.0);
         return true;
       }

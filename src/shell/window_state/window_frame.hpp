@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 
 namespace brelto::shell::window_state {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app_config/resolve.hpp"
 #include "base/atomic_file.hpp"

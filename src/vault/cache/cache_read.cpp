@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/siphash.hpp"
+#include "json/record.hpp"
 #include "paths/path_forms.hpp"
 #include "paths/path_key.hpp"
 #include "vault/cache/cache_bytes.hpp"

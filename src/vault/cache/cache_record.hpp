@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault/entries/vault_entry.hpp"
 
 namespace brelto::vault::cache {

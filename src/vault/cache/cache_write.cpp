@@ -4,10 +4,11 @@
 #include <system_error>
 #include <unordered_set>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
+#include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/name_case.hpp"
 #include "paths/path_forms.hpp"

@@ -1,6 +1,6 @@
 #include "vault/cache/vault_cache_path.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/siphash.hpp"
 #include "paths/path_forms.hpp"

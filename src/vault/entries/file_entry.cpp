@@ -13,11 +13,6 @@
 namespace brelto::vault {
 namespace {
 
-std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& time) {
-  if (!time || *time < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(*time);
-}
-
 // The text under the top-level key `name` of a YAML file; none when the file
 // cannot be read, is not UTF-8 or YAML, is not a mapping or lacks the text.
 std::optional<std::string> yaml_name(const std::filesystem::path& path) {
@@ -44,8 +39,8 @@ Result<VaultEntry> read_file_entry(const std::filesystem::path& path) {
     if (auto name = yaml_name(path)) entry.title = std::move(*name);
   }
   entry.path = paths::path_to_text(path);
-  entry.modified_at = unix_seconds(times->modified);
-  entry.created_at = unix_seconds(times->created);
+  entry.modified_at = note_file::unix_seconds(times->modified);
+  entry.created_at = note_file::unix_seconds(times->created);
   entry.file_size = times->size;
   return entry;
 }

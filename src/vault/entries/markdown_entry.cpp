@@ -26,11 +26,6 @@ namespace {
 
 enum class Depth { light, full };
 
-std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_t>& time) {
-  if (!time || *time < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(*time);
-}
-
 std::string read_error(const std::filesystem::path& path, std::string_view cause) {
   return "Failed to read " + paths::path_to_text(path) + ": " + std::string(cause);
 }
@@ -60,8 +55,8 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, const NotePart
 
   auto times = note_file::file_times(path);
   if (!times) return fail(times.error());
-  entry.modified_at = dates.modified ? dates.modified : unix_seconds(times->modified);
-  entry.created_at = dates.created ? dates.created : unix_seconds(times->created);
+  entry.modified_at = dates.modified ? dates.modified : note_file::unix_seconds(times->modified);
+  entry.created_at = dates.created ? dates.created : note_file::unix_seconds(times->created);
   entry.file_size = times->size;
 
   entry = apply_note_metadata(std::move(entry), metadata);

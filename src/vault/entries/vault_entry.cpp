@@ -1,4 +1,5 @@
 #include "vault/entries/vault_entry.hpp"
+#include "json/record.hpp"
 
 namespace brelto::vault {
 

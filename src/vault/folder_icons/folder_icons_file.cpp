@@ -6,7 +6,7 @@
 #include <system_error>
 #include <tuple>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"

@@ -2,7 +2,7 @@
 // The JSON form of a folder node: {"name","path","children","icon"} in this
 // order, "icon" left out while unset.
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault/git_ignore/folder_tree.hpp"
 
 template <>

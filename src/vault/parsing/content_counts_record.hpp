@@ -1,7 +1,7 @@
 #pragma once
 // The JSON form of NoteContentCounts: an object of the twelve counts.
 
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault/parsing/content_counts.hpp"
 
 template <>

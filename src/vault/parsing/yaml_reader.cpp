@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "vault/parsing/yaml_scalar.hpp"
 #include "yaml/yaml_events.hpp"

@@ -1,4 +1,5 @@
 #include "vault/parsing/yaml_scalar.hpp"
+#include "base/text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace brelto::vault::detail {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int digit_value(char c, int base) {
   int value = -1;
@@ -65,14 +65,14 @@ bool is_decimal_float(std::string_view text) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   std::size_t integer_digits = 0;
-  while (i < text.size() && is_digit(text[i])) {
+  while (i < text.size() && is_ascii_digit(text[i])) {
     ++i;
     ++integer_digits;
   }
   std::size_t fraction_digits = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && is_digit(text[i])) {
+    while (i < text.size() && is_ascii_digit(text[i])) {
       ++i;
       ++fraction_digits;
     }
@@ -82,7 +82,7 @@ bool is_decimal_float(std::string_view text) {
     ++i;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     std::size_t exponent_digits = 0;
-    while (i < text.size() && is_digit(text[i])) {
+    while (i < text.size() && is_ascii_digit(text[i])) {
       ++i;
       ++exponent_digits;
     }

@@ -11,12 +11,12 @@
 #include "text/unicode.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
+#include "vault/scan/scan_log.hpp"
 #include "vault/scan/vault_walk.hpp"
 
 namespace brelto::vault {
 namespace {
 
-constexpr std::string_view log_target = "brelto_lib::vault";
 
 bool admitted(std::string_view kind, const VaultFileVisibility& visibility) {
   if (kind == file_kind::pdf) return visibility.pdf;
@@ -40,7 +40,7 @@ Result<std::vector<VaultEntry>> collect_vault_files(const std::filesystem::path&
     if (!admitted(file_kind_for_path(file), visibility)) return;
     auto entry = read_file_entry(file);
     if (!entry) {
-      log::warn(log_target, "Skipping file: {}", entry.error());
+      log::warn(scan_log_target, "Skipping file: {}", entry.error());
       return;
     }
     entries.push_back(std::move(*entry));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault/entries/vault_entry.hpp"
 
 namespace brelto::vault {

@@ -10,12 +10,12 @@
 #include "vault/entries/file_kind.hpp"
 #include "vault/entries/markdown_entry.hpp"
 #include "vault/scan/rename_recovery.hpp"
+#include "vault/scan/scan_log.hpp"
 #include "vault/scan/vault_walk.hpp"
 
 namespace brelto::vault {
 namespace {
 
-constexpr std::string_view log_target = "brelto_lib::vault";
 
 }  // namespace
 
@@ -26,7 +26,7 @@ Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& 
   if (!std::filesystem::is_directory(status)) return fail("Vault path is not a directory: " + paths::path_to_text(vault));
 
   if (auto recovered = recover_rename_transactions(vault); !recovered) {
-    log::warn(log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_to_text(vault),
+    log::warn(scan_log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_to_text(vault),
               recovered.error());
   }
 
@@ -35,7 +35,7 @@ Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& 
     if (file_kind_for_path(file) != file_kind::markdown) return;
     auto entry = paths::has_md_extension(file) ? read_markdown_entry(file) : read_file_entry(file);
     if (!entry) {
-      log::warn(log_target, "Skipping file: {}", entry.error());
+      log::warn(scan_log_target, "Skipping file: {}", entry.error());
       return;
     }
     entries.push_back(std::move(*entry));

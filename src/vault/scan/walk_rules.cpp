@@ -8,11 +8,11 @@
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "text/utf8.hpp"
+#include "vault/scan/scan_log.hpp"
 
 namespace brelto::vault {
 namespace {
 
-constexpr std::string_view log_target = "brelto_lib::vault";
 
 thread_local ScanWarnings* open_scan = nullptr;
 
@@ -71,7 +71,7 @@ bool listable_name(const std::filesystem::path& folder, std::string_view name) {
   if (is_valid_utf8(name)) return true;
   std::string path = (folder / std::string(name)).native();
   if (open_scan != nullptr && !open_scan->warned_.insert(path).second) return false;
-  log::warn(log_target, "Skipping entry whose name is not valid UTF-8: {}", escaped(path));
+  log::warn(scan_log_target, "Skipping entry whose name is not valid UTF-8: {}", escaped(path));
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "frontmatter/split.hpp"
+#include "frontmatter_values.hpp"
 #include "json/value.hpp"
 #include "vault/parsing/frontmatter_reader.hpp"
 #include "vault/parsing/yaml_json.hpp"
@@ -25,7 +26,7 @@ struct EditCase {
   std::string expected;
 };
 
-frontmatter::FrontmatterValue text(std::string value) { return frontmatter::FrontmatterValue{std::move(value)}; }
+using frontmatter::testing::text;
 
 TEST(FrontmatterEdit, SetsAndRemovesKeys) {
   const std::vector<EditCase> cases = {

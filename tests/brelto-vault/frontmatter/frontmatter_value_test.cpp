@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontmatter/value_codec.hpp"
+#include "json/record.hpp"
 
 namespace brelto::vault {
 namespace {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontmatter_values.hpp"
+
 namespace brelto::vault {
 namespace {
 
@@ -21,7 +23,7 @@ void expect_rendered(const std::vector<RenderCase>& cases) {
   }
 }
 
-frontmatter::FrontmatterValue text(std::string value) { return frontmatter::FrontmatterValue{std::move(value)}; }
+using frontmatter::testing::text;
 
 TEST(FrontmatterRender, TextsAsThePartWritesThem) {
   expect_rendered({

@@ -21,6 +21,7 @@ using test_support::read_text_file;
 using testing::CacheSandbox;
 using testing::identity_of;
 using testing::ScopedLogCapture;
+using testing::titles;
 using vault::VaultEntry;
 
 VaultEntry entry(std::string path, std::optional<std::uint64_t> modified, std::string title = "") {
@@ -30,12 +31,6 @@ VaultEntry entry(std::string path, std::optional<std::uint64_t> modified, std::s
   e.title = title.empty() ? e.filename : std::move(title);
   e.modified_at = modified;
   return e;
-}
-
-std::vector<std::string> titles(const std::vector<VaultEntry>& entries) {
-  std::vector<std::string> out;
-  for (const auto& e : entries) out.push_back(e.title);
-  return out;
 }
 
 class CacheWrite : public ::testing::Test {

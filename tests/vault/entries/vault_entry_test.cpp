@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "vault/entries/vault_entry.hpp"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"

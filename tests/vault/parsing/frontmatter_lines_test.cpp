@@ -14,7 +14,7 @@
 namespace brelto::vault {
 namespace {
 
-using json = ::brelto::json::Value;
+using Json = ::brelto::json::Value;
 
 TEST(FrontmatterLineKey, FindsTheKeyOfTopLevelLines) {
   const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
@@ -37,7 +37,7 @@ TEST(FrontmatterLineKey, FindsTheKeyOfTopLevelLines) {
 }
 
 TEST(ParseFrontmatterScalar, TypesValueTexts) {
-  const std::pair<std::string_view, json> cases[] = {
+  const std::pair<std::string_view, Json> cases[] = {
       {"Yes", true},
       {"TRUE", true},
       {"\"no\"", false},
@@ -55,12 +55,12 @@ TEST(ParseFrontmatterScalar, TypesValueTexts) {
       {"\"", "\""},
       {"'it''s'", "it''s"},
       {"\"a\\nb\"", "a\\nb"},
-      {"[a, \"b c\", , 'd']", json::array({"a", "b c", "d"})},
-      {"[\"\"]", json::array({""})},
+      {"[a, \"b c\", , 'd']", Json::array({"a", "b c", "d"})},
+      {"[\"\"]", Json::array({""})},
       {"[a, b", "[a, b"},
-      {"'[a, b]'", json::array({"a", "b"})},
-      {"[1, yes]", json::array({"1", "yes"})},
-      {"[]", json::array()},
+      {"'[a, b]'", Json::array({"a", "b"})},
+      {"[1, yes]", Json::array({"1", "yes"})},
+      {"[]", Json::array()},
       {"Hello: world", "Hello: world"},
   };
   for (const auto& [text, expected] : cases) {
@@ -85,15 +85,15 @@ TEST(ScanFrontmatterLines, ReadsTheFlatForm) {
   const struct {
     std::string_view name;
     std::string_view yaml;
-    json expected;  // the map as an object
+    Json expected;  // the map as an object
   } cases[] = {
       {"values with colons and inline lists", "title: Hello: world\ntags: [a, b]",
        {{"title", "Hello: world"}, {"tags", {"a", "b"}}}},
       {"block list indented by two", "tags:\n  - a\n  - \"b\"\n  - 3\n  - [x, y]\n  - ",
-       {{"tags", {"a", "b", 3, json::array({"x", "y"}), ""}}}},
+       {{"tags", {"a", "b", 3, Json::array({"x", "y"}), ""}}}},
       {"block list at the start of the line", "tags:\n- a\nnext: 1", {{"next", 1}}},
-      {"block list indented by four", "tags:\n    - a", json::object()},
-      {"nested mapping", "nested:\n  sub: 1", json::object()},
+      {"block list indented by four", "tags:\n    - a", Json::object()},
+      {"nested mapping", "nested:\n  sub: 1", Json::object()},
       {"empty key without items", "a:\nb: 2", {{"b", 2}}},
       {"key written twice", "k: 1\nk: two", {{"k", "two"}}},
       {"CR LF lines", "a: 1\r\nb:\r\n  - x\r\n", {{"a", 1}, {"b", {"x"}}}},
@@ -102,8 +102,8 @@ TEST(ScanFrontmatterLines, ReadsTheFlatForm) {
   for (const auto& c : cases) {
     const FrontmatterValueMap map = scan_frontmatter_lines(c.yaml);
     // Compared as maps: the scanner's map has no order of its own.
-    const std::map<std::string, json> as_map(map.begin(), map.end());
-    EXPECT_EQ(as_map, (c.expected.get<std::map<std::string, json>>())) << c.name;
+    const std::map<std::string, Json> as_map(map.begin(), map.end());
+    EXPECT_EQ(as_map, (c.expected.get<std::map<std::string, Json>>())) << c.name;
   }
 }
 

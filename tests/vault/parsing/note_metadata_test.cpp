@@ -14,7 +14,7 @@
 namespace brelto::vault {
 namespace {
 
-using json = ::brelto::json::Value;
+using Json = ::brelto::json::Value;
 using Texts = std::vector<std::string>;
 
 NoteMetadata metadata_of(std::string_view text) { return parse_note_metadata(read_note_parts(text)); }
@@ -85,7 +85,7 @@ TEST(NoteMetadata, OneRefusedKnownValueUnsetsAllTen) {
     const NoteMetadata m = metadata_of(note("_favorite: true\nstatus: done\nrelated: \"[[X]]\"\nmood: calm\n" +
                                             std::string(line)));
     EXPECT_TRUE(known_fields_unset(m)) << line;
-    EXPECT_EQ(m.properties, (std::map<std::string, json>{{"mood", "calm"}})) << line;
+    EXPECT_EQ(m.properties, (std::map<std::string, Json>{{"mood", "calm"}})) << line;
     EXPECT_EQ(m.relationships, (std::map<std::string, Texts>{{"related", {"[[X]]"}}})) << line;
   }
   EXPECT_EQ(metadata_of(note("_favorite_index: 3")).favorite_index, 3);
@@ -97,12 +97,12 @@ TEST(NoteMetadata, TheLineScannerReadsBlocksThatAreNotYaml) {
   EXPECT_EQ(m.favorite, true);
   EXPECT_EQ(m.properties.at("title"), "Hello: world");
   // A block that is one text or a list is read by the line scanner too.
-  EXPECT_EQ(metadata_of(note("just words")).properties, (std::map<std::string, json>{}));
+  EXPECT_EQ(metadata_of(note("just words")).properties, (std::map<std::string, Json>{}));
   EXPECT_EQ(metadata_of("---\n- a\n- b\n---\n"), NoteMetadata{});
 }
 
 TEST(NoteMetadata, UserKeysBecomeRelationshipsOrProperties) {
-  using Properties = std::map<std::string, json>;
+  using Properties = std::map<std::string, Json>;
   using Relationships = std::map<std::string, Texts>;
   const struct {
     std::string_view lines;
@@ -116,7 +116,7 @@ TEST(NoteMetadata, UserKeysBecomeRelationshipsOrProperties) {
       {"see: text with [[A]] and [[B]] inside", {{"see", {"text with [[A]] and [[B]] inside"}}}, {}},
       {"aliases: [one]", {}, {{"aliases", "one"}}},
       {"aliases: [one, two]", {}, {{"aliases", {"one", "two"}}}},
-      {"aliases: []", {}, {{"aliases", json::array()}}},
+      {"aliases: []", {}, {{"aliases", Json::array()}}},
       {"aliases: [one, null]", {}, {}},
       {"meta: {b: 2, a: x}", {}, {}},
       {"meta: [{b: 2, a: x}]", {}, {{"meta", "a: x, b: 2"}}},
@@ -152,15 +152,15 @@ TEST(NormalizeTags, TrimsDropsHashesAndRepeats) {
 
 TEST(CollectWikilinks, RecoversLinksThatYamlTurnedIntoLists) {
   const struct {
-    json value;
+    Json value;
     Texts links;
   } cases[] = {
-      {json::array({json::array({"Note A"})}), {"[[Note A]]"}},
-      {json::array({"Note A"}), {}},
-      {json::array({json::array({"a", "b"})}), {}},
-      {json::array({json::array({json::array({"deep"})})}), {"[[deep]]"}},
+      {Json::array({Json::array({"Note A"})}), {"[[Note A]]"}},
+      {Json::array({"Note A"}), {}},
+      {Json::array({Json::array({"a", "b"})}), {}},
+      {Json::array({Json::array({Json::array({"deep"})})}), {"[[deep]]"}},
       {"]] before [[", {"]] before [["}},
-      {json::object({{"k", "[[A]]"}}), {}},
+      {Json::object({{"k", "[[A]]"}}), {}},
       {42, {}},
   };
   for (const auto& c : cases) {

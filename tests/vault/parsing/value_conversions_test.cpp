@@ -12,10 +12,10 @@
 namespace brelto::vault {
 namespace {
 
-using json = ::brelto::json::Value;
+using Json = ::brelto::json::Value;
 
 TEST(FlagFromValue, ReadsBooleansNumbersAndWords) {
-  const std::pair<json, std::optional<bool>> cases[] = {
+  const std::pair<Json, std::optional<bool>> cases[] = {
       {nullptr, std::nullopt}, {true, true},     {false, false},    {2, true},      {0, false},
       {-1, true},              {"Yes", true},    {"TRUE", true},    {"1", true},    {"true", true},
       {" true", false},        {"0", false},     {"no", false},     {"on", false},  {"", false},
@@ -29,10 +29,10 @@ TEST(FlagFromValue, ReadsBooleansNumbersAndWords) {
 }
 
 TEST(FlagFromValue, RefusesFloatsListsAndMaps) {
-  const std::pair<json, std::string> cases[] = {
+  const std::pair<Json, std::string> cases[] = {
       {1.0, "invalid type: floating point `1.0`, expected a boolean or a string representing a boolean"},
-      {json::array({true}), "invalid type: sequence, expected a boolean or a string representing a boolean"},
-      {json::object({{"a", 1}}), "invalid type: map, expected a boolean or a string representing a boolean"},
+      {Json::array({true}), "invalid type: sequence, expected a boolean or a string representing a boolean"},
+      {Json::object({{"a", 1}}), "invalid type: map, expected a boolean or a string representing a boolean"},
   };
   for (const auto& [value, message] : cases) {
     const auto flag = flag_from_value(value);
@@ -42,7 +42,7 @@ TEST(FlagFromValue, RefusesFloatsListsAndMaps) {
 }
 
 TEST(NoteIdFromValue, TakesTrimmedTextsOnly) {
-  const std::pair<json, std::optional<std::string>> cases[] = {
+  const std::pair<Json, std::optional<std::string>> cases[] = {
       {"  abc-1 \t", "abc-1"}, {"\u3000id\u00a0", "id"}, {"   ", std::nullopt}, {12345, std::nullopt},
       {true, std::nullopt},    {1.5, std::nullopt},      {nullptr, std::nullopt},
   };
@@ -51,24 +51,24 @@ TEST(NoteIdFromValue, TakesTrimmedTextsOnly) {
     ASSERT_TRUE(id.has_value()) << value.dump();
     EXPECT_EQ(*id, expected) << value.dump();
   }
-  EXPECT_EQ(note_id_from_value(json::object()).error(), "invalid type: map, expected a string note id");
-  EXPECT_EQ(note_id_from_value(json::array()).error(), "invalid type: sequence, expected a string note id");
+  EXPECT_EQ(note_id_from_value(Json::object()).error(), "invalid type: map, expected a string note id");
+  EXPECT_EQ(note_id_from_value(Json::array()).error(), "invalid type: sequence, expected a string note id");
 }
 
 TEST(StringOrListFromValue, TakesATextOrAListOfTexts) {
   using List = std::vector<std::string>;
-  const std::pair<json, std::optional<StringOrList>> cases[] = {
+  const std::pair<Json, std::optional<StringOrList>> cases[] = {
       {nullptr, std::nullopt},
       {"one", StringOrList{std::string("one")}},
-      {json::array({"a", "b"}), StringOrList{List{"a", "b"}}},
-      {json::array(), StringOrList{List{}}},
+      {Json::array({"a", "b"}), StringOrList{List{"a", "b"}}},
+      {Json::array(), StringOrList{List{}}},
   };
   for (const auto& [value, expected] : cases) {
     const auto read = string_or_list_from_value(value);
     ASSERT_TRUE(read.has_value()) << value.dump();
     EXPECT_EQ(*read, expected) << value.dump();
   }
-  for (const json& refused : {json::array({"a", 1}), json::object({{"a", "b"}}), json(3), json(false)}) {
+  for (const Json& refused : {Json::array({"a", 1}), Json::object({{"a", "b"}}), Json(3), Json(false)}) {
     const auto read = string_or_list_from_value(refused);
     ASSERT_FALSE(read.has_value()) << refused.dump();
     EXPECT_EQ(read.error(), "data did not match any variant of untagged enum StringOrList");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "scan_test_support.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/scan/vault_files.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/vault/deletion/attachment_sweep.hpp"
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 
 namespace brelto::commands {
 

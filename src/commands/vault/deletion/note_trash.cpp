@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "log/log.hpp"
 #include "vault_watcher/self_write_registry.hpp"

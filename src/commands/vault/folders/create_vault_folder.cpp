@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "paths/file_name.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app_config/environment.hpp"
 #include "paths/path_forms.hpp"

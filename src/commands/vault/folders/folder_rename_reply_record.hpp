@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "commands/vault/folders/rename_vault_folder.hpp"
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 
 template <>
 struct brelto::json::Record<brelto::commands::FolderRenameReply> {

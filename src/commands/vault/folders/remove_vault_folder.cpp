@@ -2,9 +2,10 @@
 
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "commands/vault/folders/folder_containment.hpp"
+#include "commands/vault/folders/folder_log.hpp"
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "log/log.hpp"
 #include "vault/folder_icons/folder_icon_entries.hpp"
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLogTarget = "brelto_lib::vault::folders";
 
 }  // namespace
 
@@ -53,10 +53,10 @@ Result<std::string> remove_vault_folder(const fs::path& vault, std::string_view 
   if (error) return fail(fmt::format("Failed to delete folder: {}", error.message()));
 
   if (!folder_icons_file_inside_vault(vault)) {
-    log::warn(kLogTarget, "Folder deleted but folder-icon metadata could not be cleaned: {}",
+    log::warn(kFoldersLogTarget, "Folder deleted but folder-icon metadata could not be cleaned: {}",
               "the folder-icon file lies outside the vault");
   } else if (auto cleaned = brelto::vault::remove_folder_icon_entries(vault, located->relative); !cleaned) {
-    log::warn(kLogTarget, "Folder deleted but folder-icon metadata could not be cleaned: {}", cleaned.error());
+    log::warn(kFoldersLogTarget, "Folder deleted but folder-icon metadata could not be cleaned: {}", cleaned.error());
   }
   return located->relative;
 }

@@ -2,10 +2,11 @@
 
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "base/atomic_file.hpp"
 #include "commands/vault/folders/folder_containment.hpp"
+#include "commands/vault/folders/folder_log.hpp"
 #include "commands/vault/folders/vault_relative_folder.hpp"
 #include "log/log.hpp"
 #include "paths/file_name.hpp"
@@ -19,12 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLogTarget = "brelto_lib::vault::folders";
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 void trim_trailing_separators(std::string_view& text) {
-  while (!text.empty() && is_separator(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_folder_separator(text.back())) text.remove_suffix(1);
 }
 
 // The folder that holds the last name of `relative`, as spelled there;
@@ -89,10 +88,10 @@ Result<FolderRenameReply> rename_vault_folder_on_disk(const fs::path& vault, std
   vault_changes::mark_vault_folder_moved(vault, source, target);
 
   if (!folder_icons_file_inside_vault(vault)) {
-    log::warn(kLogTarget, "Folder renamed but folder-icon metadata could not follow: {}",
+    log::warn(kFoldersLogTarget, "Folder renamed but folder-icon metadata could not follow: {}",
               "the folder-icon file lies outside the vault");
   } else if (auto moved = brelto::vault::rename_folder_icon_entries(vault, old_path, new_relative); !moved) {
-    log::warn(kLogTarget, "Folder renamed but folder-icon metadata could not follow: {}", moved.error());
+    log::warn(kFoldersLogTarget, "Folder renamed but folder-icon metadata could not follow: {}", moved.error());
   }
   return FolderRenameReply{old_path, new_relative};
 }

@@ -7,7 +7,6 @@ namespace brelto::commands {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool has_drive_prefix(std::string_view text) {
   return text.size() >= 2 && text[1] == ':' &&
@@ -18,7 +17,7 @@ std::vector<std::string_view> split_names(std::string_view text) {
   std::vector<std::string_view> names;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || is_separator(text[i])) {
+    if (i == text.size() || is_folder_separator(text[i])) {
       names.push_back(text.substr(start, i - start));
       start = i + 1;
     }
@@ -32,7 +31,7 @@ Result<std::string> vault_relative_folder(std::string_view text) {
   if (auto clean = vault_boundary::refuse_nul_path(text); !clean) return fail(std::move(clean).error());
   const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return fail(std::string(kFolderPathEmpty));
-  if (is_separator(trimmed.front()) || has_drive_prefix(trimmed)) return fail(std::string(kFolderPathNotRelative));
+  if (is_folder_separator(trimmed.front()) || has_drive_prefix(trimmed)) return fail(std::string(kFolderPathNotRelative));
   for (std::string_view name : split_names(trimmed)) {
     if (name == "..") return fail(std::string(kFolderPathEscapes));
   }

@@ -24,6 +24,9 @@ inline constexpr std::string_view kFolderPathIsRoot = "Folder path cannot target
 // repeated and trailing separators stay in the text.
 Result<std::string> vault_relative_folder(std::string_view text);
 
+// Both separators the page may use, "/" and "\".
+inline constexpr bool is_folder_separator(char c) { return c == '/' || c == '\\'; }
+
 // Every "\" turned into "/", nothing else changed.
 std::string slash_form(std::string_view path);
 

@@ -2,7 +2,7 @@
 // The JSON form of NoteReadReply: {"content", "counts", "readMs"}.
 
 #include "commands/vault/note_io/note_read_reply.hpp"
-#include "json/record.hpp"
+#include "json/record_fields.hpp"
 #include "vault/parsing/content_counts_record.hpp"
 
 template <>

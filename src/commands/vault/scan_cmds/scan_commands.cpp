@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "asset_scope/allow_vault_asset_scope.hpp"
 #include "commands/vault/scan_cmds/hide_gitignored_flag.hpp"

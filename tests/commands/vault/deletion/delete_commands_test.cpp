@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deletion_fixture.hpp"
+#include "json/record.hpp"
 #include "support/vault_marks.hpp"
 #include "vault/cache/cache_key.hpp"
 #include "vault/cache/dirty_paths.hpp"

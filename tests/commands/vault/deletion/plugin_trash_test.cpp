@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "deletion_fixture.hpp"
+#include "json/record.hpp"
 #include "support/vault_marks.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "base/atomic_file_testing.hpp"
 #include "folder_command_fixture.hpp"
+#include "json/record.hpp"
 #include "support/temp_folder.hpp"
 
 namespace brelto::commands::testing {

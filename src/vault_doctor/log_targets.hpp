@@ -1,0 +1,11 @@
+#pragma once
+// The doctor's log targets shared by several of its files.
+
+#include <string_view>
+
+namespace brelto::vault_doctor {
+
+inline constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
+inline constexpr std::string_view kScanTarget = "brelto_lib::vault_doctor::scan";
+
+}  // namespace brelto::vault_doctor
