@@ -27,13 +27,16 @@ endfunction()
 
 # Test code is compiled without optimisation (the code under test is the
 # libraries', compiled as the build type says): GoogleTest's macros make
-# large functions that cost far more to optimise than to run. The sanitizer
-# lane keeps its -O1, under which its tests run much faster, and a Debug
-# build is left alone.
+# large functions that cost far more to optimise than to run. Outside the
+# sanitizer lane, whose reports want line numbers, it carries no debug
+# information either: a failing check names its file and line itself. A
+# Debug build is left alone.
 function(brelto_test_target_defaults target)
   brelto_target_defaults(${target})
-  if(NOT BRELTO_SANITIZE)
+  if(BRELTO_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  else()
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0;-g0>)
   endif()
 endfunction()
 
