@@ -18,7 +18,7 @@ TIMEFORMAT='%R %U %S'
 total_wall=0 total_cpu=0
 printf 'step\twall_s\tcpu_s\tuser_s\tsys_s\tccache_hits\tccache_misses\n'
 step() {
-  local name="$1" target="$2" stats=""
+  local name="$1" target="$2"
   ccache -z > /dev/null
   local t
   if ! t=$( { time make "$target" >> "$log" 2>&1; } 2>&1 ); then
@@ -26,9 +26,10 @@ step() {
     exit 1
   fi
   read -r wall user sys <<< "$t"
-  local hits misses
-  hits=$(ccache --print-stats | awk -F'\t' '$1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{s+=$2} END{print s+0}')
-  misses=$(ccache --print-stats | awk -F'\t' '$1=="cache_miss"{print $2}')
+  local stats hits misses
+  stats=$(ccache --print-stats)
+  hits=$(awk -F'\t' '$1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{s+=$2} END{print s+0}' <<< "$stats")
+  misses=$(awk -F'\t' '$1=="cache_miss"{print $2}' <<< "$stats")
   local cpu
   cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN{printf "%.2f", u + s}')
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$wall" "$cpu" "$user" "$sys" "$hits" "$misses"
