@@ -47,8 +47,11 @@ fuzz: deps
 fuzz-smoke: deps
 	@bash scripts/fuzz.sh --smoke
 
-# Every bench/*_bench executable in turn; the vaults they run on are kept
-# in $(BUILD_DIR)-bench/vaults/. Fails when one of them fails.
+# Every bench/*_bench executable in turn, on vaults of about 3,000, 25,000
+# and 100,000 notes (see bench/README.md). The vaults are written once and
+# kept outside the repository, in $BRELTO_BENCH_VAULTS or else
+# /var/tmp/brelto-bench/vaults; the first run writes them (minutes for the
+# largest). Fails when one of them fails.
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELTO_BUILD_BENCH=ON -DBRELTO_BUILD_TESTS=OFF > /dev/null
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS)

@@ -1,18 +1,21 @@
 // The note cache and the keyword search on generated vaults, each figure
 // beside a plain tool timed in the same run:
 //
-//   vault_cache_bench [--sizes medium,large] [--seed N] [--repeat N] [--vaults DIR]
+//   vault_cache_bench [--sizes medium,large,huge] [--seed N] [--repeat N] [--vaults DIR]
 //
 // For each vault, with a warm page cache and a cache folder of its own:
 //   - a warm scan that finds nothing changed, beside find -printf of every
 //     note's time and size; it must read no note and write nothing;
 //   - warm scans after k notes changed, with the number of notes they read;
 //   - a full scan from an empty cache, beside cat of every note;
-//   - the index build, then a two-term search from the warm index, beside
-//     rg -i -F -l for the rarer term; and the cost of one search per size;
+//   - the index build, then a search from the warm index for a word some
+//     notes hold, beside rg -i -F -l for it; and the cost of one search per
+//     size;
 //   - the peak memory of a full scan and index build in a fresh process,
 //     beside the vault's size on disk.
-// It prints the figures; it judges none of them.
+// It prints the figures; it judges none of them, but fails when a scan lists
+// no note or a search finds nothing, since its figures would then mean
+// nothing.
 
 #include <fmt/core.h>
 #include <sys/resource.h>
@@ -33,6 +36,8 @@
 #include "support/bench_options.hpp"
 #include "support/bench_vaults.hpp"
 #include "support/plain_tools.hpp"
+#include "support/search_words.hpp"
+#include "support/vault_files.hpp"
 #include "vault/cache/cache_root.hpp"
 #include "vault/cache/cached_scan.hpp"
 #include "vault/cache/changed_note_read.hpp"
@@ -42,66 +47,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using brelto::bench::best_seconds;
+using brelto::bench::notes_of;
+using brelto::bench::touch_note;
+using brelto::bench::tree_bytes;
 using brelto::bench::times_of;
 
 constexpr std::string_view kPeakMemoryChild = "--peak-memory-of";
 
 void report(std::string_view what, double seconds, std::string_view beside) {
   fmt::print("  {:<52} {:>9.4f} s  {}\n", what, seconds, beside);
-}
-
-std::uint64_t tree_bytes(const fs::path& folder) {
-  std::uint64_t total = 0;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    if (it->is_regular_file(error)) total += it->file_size(error);
-  }
-  return total;
-}
-
-std::vector<fs::path> notes_of(const fs::path& vault) {
-  std::vector<fs::path> notes;
-  for (auto it = fs::recursive_directory_iterator(vault); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename().string().starts_with(".")) {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file() && it->path().extension() == ".md") notes.push_back(it->path());
-  }
-  std::sort(notes.begin(), notes.end());
-  return notes;
-}
-
-// Appends a line, so the note's size and time change.
-void touch_note(const fs::path& note) { std::ofstream(note, std::ios::app) << "\nedited for the benchmark\n"; }
-
-// Two words of one indexed note, the rarer first, by how many bodies hold
-// them.
-std::vector<std::string> pick_terms(const brelto::search_index::SearchIndex& index) {
-  if (!index.blob_in_memory || index.documents.empty()) return {};
-  auto body = [&](const brelto::search_index::SearchDocument& document) {
-    return std::string_view(index.blob).substr(document.offset, document.length);
-  };
-  const auto& sample = index.documents[index.documents.size() / 2];
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : body(sample)) {
-    if (c >= 'a' && c <= 'z') {
-      word.push_back(c);
-      continue;
-    }
-    if (word.size() >= 6 && std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
-    word.clear();
-    if (words.size() == 2) break;
-  }
-  if (words.size() < 2) return {};
-  auto holders = [&](const std::string& term) {
-    return std::count_if(index.documents.begin(), index.documents.end(),
-                         [&](const auto& document) { return body(document).find(term) != std::string_view::npos; });
-  };
-  if (holders(words[1]) < holders(words[0])) std::swap(words[0], words[1]);
-  return words;
 }
 
 // In a fresh process: a full scan and an index build, then the peak
@@ -153,7 +107,8 @@ bool bench_vault(const brelto::bench::BenchOptions& options, brelto::gen_vault::
   auto scan = [&] {
     auto entries = scan_vault_with_cache(vault);
     if (!entries) fmt::print(stderr, "vault_cache_bench: {}\n", entries.error());
-    return entries.has_value();
+    if (entries && entries->empty()) fmt::print(stderr, "vault_cache_bench: the scan listed no notes\n");
+    return entries.has_value() && !entries->empty();
   };
 
   // Full scan from an empty cache, beside cat.
@@ -222,16 +177,24 @@ bool bench_vault(const brelto::bench::BenchOptions& options, brelto::gen_vault::
     fmt::print(stderr, "vault_cache_bench: no search index\n");
     return false;
   }
+  const auto indexed = brelto::search_index::search_index_counters().notes_read - before_build.notes_read;
   report("search index build (every note read)", *build_time,
-         fmt::format("{} notes read, {:.1f} MB file",
-                     brelto::search_index::search_index_counters().notes_read - before_build.notes_read,
+         fmt::format("{} notes read, {:.1f} MB file", indexed,
                      static_cast<double>(fs::file_size(index->index_path)) / 1e6));
+  if (indexed == 0) {
+    fmt::print(stderr, "vault_cache_bench: the index build read no note\n");
+    return false;
+  }
 
-  const auto terms = pick_terms(*index);
-  if (terms.size() == 2) {
+  const auto words = brelto::bench::pick_search_words(notes);
+  if (!words) {
+    fmt::print(stderr, "vault_cache_bench: {}\n", words.error());
+    return false;
+  }
+  {
     brelto::search::SearchRequest request;
     request.vault_path = vault.string();
-    request.query = terms[0] + " " + terms[1];
+    request.query = words->present;
     request.hide_gitignored = true;
     std::size_t hits = 0;
     auto search = [&] {
@@ -240,7 +203,7 @@ bool bench_vault(const brelto::bench::BenchOptions& options, brelto::gen_vault::
     };
     std::size_t rg_hits = 0;
     auto rg = [&] {
-      auto listed = brelto::bench::rg_files_with(vault, terms[0]);
+      auto listed = brelto::bench::rg_files_with(vault, words->present);
       if (!listed) fmt::print(stderr, "vault_cache_bench: {}\n", listed.error());
       rg_hits = listed.value_or(0);
       return listed.has_value();
@@ -250,7 +213,12 @@ bool bench_vault(const brelto::bench::BenchOptions& options, brelto::gen_vault::
     const auto search_time = best_seconds(options.repeat, search);
     if (!rg_time || !search_time) return false;
     const auto stats = brelto::search::last_search_stats();
-    report(fmt::format("rg -i -F -l '{}' (rarer term)", terms[0]), *rg_time, fmt::format("({} files)", rg_hits));
+    if (hits == 0 || rg_hits == 0) {
+      fmt::print(stderr, "vault_cache_bench: searching for '{}' found {} notes, rg {} files\n", words->present, hits,
+                 rg_hits);
+      return false;
+    }
+    report(fmt::format("rg -i -F -l '{}'", words->present), *rg_time, fmt::format("({} files)", rg_hits));
     report(fmt::format("search_vault '{}' from the warm index", request.query), *search_time,
            fmt::format("{} the rg time; {} results, answered by {}, {} notes read",
                        times_of(*search_time, *rg_time), hits,

@@ -3,12 +3,33 @@
 #include <fmt/core.h>
 
 #include <charconv>
+#include <optional>
+#include <system_error>
 
+#include "platform/process.hpp"
 #include "support/bench_vaults.hpp"
 
 namespace brelto::bench {
 
 namespace {
+
+// The top of the git work tree that holds `folder` (or its nearest existing
+// ancestor), if any.
+std::optional<std::string> git_work_tree_of(std::filesystem::path folder) {
+  std::error_code error;
+  while (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    if (folder == folder.parent_path()) return std::nullopt;
+    folder = folder.parent_path();
+  }
+  platform::ProcessSpec git;
+  git.argv = {"git", "-C", folder.string(), "rev-parse", "--is-inside-work-tree", "--show-toplevel"};
+  git.stderr_mode = platform::OutputMode::Null;
+  auto ran = platform::run_to_completion(git);
+  if (!ran || !ran->status.success() || !ran->stdout_text.starts_with("true\n")) return std::nullopt;
+  std::string top = ran->stdout_text.substr(5);
+  while (!top.empty() && top.back() == '\n') top.pop_back();
+  return top;
+}
 
 template <class Number>
 bool parse_number(std::string_view text, Number& out) {
@@ -19,7 +40,7 @@ bool parse_number(std::string_view text, Number& out) {
 }  // namespace
 
 std::string bench_usage(std::string_view bench) {
-  return fmt::format("usage: {} [--sizes small,medium,large] [--seed N] [--repeat N] [--vaults DIR]", bench);
+  return fmt::format("usage: {} [--sizes small,medium,large,huge] [--seed N] [--repeat N] [--vaults DIR]", bench);
 }
 
 Result<BenchOptions> parse_bench_options(int argc, char** argv) {
@@ -49,6 +70,14 @@ Result<BenchOptions> parse_bench_options(int argc, char** argv) {
     } else {
       return fail(fmt::format("unknown argument: {}", option));
     }
+  }
+  options.vaults = std::filesystem::absolute(options.vaults).lexically_normal();
+  if (auto top = git_work_tree_of(options.vaults)) {
+    return fail(fmt::format(
+        "the vault folder {} is inside the git work tree {}; the app hides git-ignored notes by default, so the "
+        "figures would not be of the whole vault. Pick a folder outside every work tree with --vaults DIR or "
+        "BRELTO_BENCH_VAULTS.",
+        options.vaults.string(), *top));
   }
   return options;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The command line every benchmark takes, and its timing helper.
 //
-//   <bench> [--sizes small,medium,large] [--seed N] [--repeat N] [--vaults DIR]
+//   <bench> [--sizes small,medium,large,huge] [--seed N] [--repeat N] [--vaults DIR]
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +18,8 @@
 namespace brelto::bench {
 
 struct BenchOptions {
-  std::vector<gen_vault::VaultSize> sizes{gen_vault::VaultSize::Medium, gen_vault::VaultSize::Large};
+  std::vector<gen_vault::VaultSize> sizes{gen_vault::VaultSize::Medium, gen_vault::VaultSize::Large,
+                                         gen_vault::VaultSize::Huge};
   std::uint64_t seed = 1;
   int repeat = 3;
   std::filesystem::path vaults;
@@ -26,7 +27,9 @@ struct BenchOptions {
 
 std::string bench_usage(std::string_view bench);
 
-// The vaults default to `default_vault_root()`.
+// The vaults default to `default_vault_root()`. Fails when the vault root
+// lies inside a git work tree: the app hides git-ignored notes by default,
+// and a work tree's .gitignore (build folders) would hide them all.
 Result<BenchOptions> parse_bench_options(int argc, char** argv);
 
 // The shortest of `repeat` runs of `run`, in seconds. `run` returns false

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -43,7 +44,10 @@ std::optional<gen_vault::GenerateSummary> read_stamp(const fs::path& stamp, gen_
 
 }  // namespace
 
-fs::path default_vault_root() { return fs::path(BRELTO_BENCH_VAULTS); }
+fs::path default_vault_root() {
+  const char* chosen = std::getenv("BRELTO_BENCH_VAULTS");
+  return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path("/var/tmp/brelto-bench/vaults");
+}
 
 Result<BenchVault> ensure_vault(const fs::path& root, gen_vault::VaultSize size, std::uint64_t seed) {
   const std::string name = fmt::format("{}-seed{}", gen_vault::vault_size_name(size), seed);

@@ -10,7 +10,9 @@
 
 namespace brelto::bench {
 
-// build-bench/vaults/ of the build the benchmarks belong to.
+// $BRELTO_BENCH_VAULTS when set, else /var/tmp/brelto-bench/vaults: outside
+// the repository, so that no .gitignore of its work tree covers the vaults,
+// and kept across builds (the huge vault takes minutes to write).
 std::filesystem::path default_vault_root();
 
 struct BenchVault {

@@ -44,9 +44,12 @@ Status find_markdown_stamps(const std::filesystem::path& vault) {
   return {};
 }
 
-Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term) {
+Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term,
+                                  const std::vector<std::string>& flags) {
   platform::ProcessSpec rg;
-  rg.argv = {"rg", "-i", "-F", "-l", "--", term, vault.string()};
+  rg.argv = {"rg"};
+  rg.argv.insert(rg.argv.end(), flags.begin(), flags.end());
+  rg.argv.insert(rg.argv.end(), {"-F", "-l", "--", term, vault.string()});
   rg.stderr_mode = platform::OutputMode::Null;
   auto listed = platform::run_to_completion(rg);
   if (!listed) return fail(listed.error());

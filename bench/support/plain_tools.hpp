@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -19,7 +20,10 @@ Result<std::size_t> cat_markdown_files(const std::filesystem::path& vault);
 // time and size, which is what a warm scan needs to learn.
 Status find_markdown_stamps(const std::filesystem::path& vault);
 
-// `rg -i -F -l TERM VAULT`; returns the number of files it listed.
-Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term);
+// `rg FLAGS -F -l TERM VAULT`; returns the number of files it listed.
+// `rg_files_with(vault, term)` is `rg -i -F -l`; `{"-uu"}` reads every
+// file, hidden and ignored ones too, and `{"-uu", "-j1"}` on one thread.
+Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term,
+                                  const std::vector<std::string>& flags = {"-i"});
 
 }  // namespace brelto::bench

@@ -22,10 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   BRELTO_FUZZ_CHECK(index->blob_in_memory);
   BRELTO_FUZZ_CHECK(index->blob_offset <= bytes.size());
+  // Facets are read only when asked for: any stored bytes decode to the
+  // same facets the viewing reader sees, or to none, and the summary over
+  // them is that of the decoded documents.
+  search_index::FacetTally tally;
+  search_index::DocFacetsView view;
   for (const auto& document : index->documents) {
     BRELTO_FUZZ_CHECK(document.offset + document.length <= index->blob.size());
-    (void)search_index::doc_facets_json(document);
+    BRELTO_FUZZ_CHECK(search_index::doc_facets_bytes(document) == document.facets);
+    const auto decoded = search_index::decode_doc_facets(document.facets);
+    BRELTO_FUZZ_CHECK(decoded.has_value() == search_index::view_doc_facets(document.facets, view));
+    if (decoded) {
+      BRELTO_FUZZ_CHECK(search_index::encode_doc_facets(*decoded) == document.facets);
+      search_index::tally_facets(tally, *decoded);
+    }
   }
+  BRELTO_FUZZ_CHECK(search_index::finish_facets(std::move(tally)) == index->facets);
 
   const std::string encoded = search_index::encode_search_index(index->documents, index->blob, index->hide_ignored);
   auto again = search_index::parse_search_index(encoded, "fuzz-search.idx", "/vault");

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -251,6 +252,63 @@ FileReadCounts files_opened_for_reading() {
   return {thread_reads, process_reads.load(std::memory_order_relaxed)};
 }
 
+void detail::count_reads_on_this_thread(std::uint64_t opens) { thread_reads += opens; }
+
+namespace {
+
+std::int64_t nanoseconds_of(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + static_cast<std::int64_t>(time.tv_nsec);
+}
+
+FileIdentity identity_of(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::uint64_t>(info.st_size), nanoseconds_of(info.st_mtim),
+                      nanoseconds_of(info.st_ctim)};
+}
+
+}  // namespace
+
+tl::expected<FileIdentity, std::error_code> file_identity(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return tl::unexpected(os_error(EINVAL));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return tl::unexpected(os_error(errno));
+  return identity_of(info);
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), identity_(other.identity_) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+
+tl::expected<MappedFile, std::error_code> map_file(const fs::path& path) {
+  auto fd = open_for_reading(path, ReadOptions{.non_blocking = true});
+  if (!fd) return tl::unexpected(fd.error());
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0) return tl::unexpected(os_error(errno));
+  if (!S_ISREG(info.st_mode)) return tl::unexpected(os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  MappedFile mapped;
+  mapped.identity_ = identity_of(info);
+  if (info.st_size == 0) return mapped;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd->get(), 0);
+  if (data == MAP_FAILED) return tl::unexpected(os_error(errno));
+  mapped.data_ = static_cast<const char*>(data);
+  mapped.size_ = size;
+  return mapped;
+}
+
 namespace {
 
 // A growable buffer for `read_into`: std::string, or raw storage that is
@@ -403,7 +461,43 @@ tl::expected<fs::path, std::error_code> end_of_link_chain(const fs::path& start)
   }
 }
 
+namespace {
+constexpr std::size_t kSinkBuffer = 1 << 20;
+}  // namespace
+
+void FileSink::write(std::string_view bytes) {
+  if (error_ != 0 || bytes.empty()) return;
+  written_ += bytes.size();
+  if (buffer_.size() + bytes.size() <= kSinkBuffer) {
+    if (buffer_.capacity() == 0) buffer_.reserve(kSinkBuffer);
+    buffer_.append(bytes);
+    return;
+  }
+  if (flush() != 0) return;
+  if (bytes.size() >= kSinkBuffer) {
+    error_ = write_all(fd_, bytes);
+  } else {
+    buffer_.append(bytes);
+  }
+}
+
+int FileSink::flush() {
+  if (error_ == 0 && !buffer_.empty()) error_ = write_all(fd_, buffer_);
+  buffer_.clear();
+  return error_;
+}
+
 FileResult replace_file(const fs::path& target, std::string_view bytes, const AtomicWriteOptions& options) {
+  return replace_file_with(
+      target,
+      [bytes](FileSink& sink) {
+        sink.write(bytes);
+        return std::error_code();
+      },
+      options);
+}
+
+FileResult replace_file_with(const fs::path& target, const FileContent& content, const AtomicWriteOptions& options) {
   auto refuse = [&](int err) -> FileResult { return tl::unexpected(step_error(FileStep::Target, err, target)); };
   if (target.empty()) return refuse(ENOENT);
   // A NUL byte would cut the path short at the system calls.
@@ -461,7 +555,18 @@ FileResult replace_file(const fs::path& target, std::string_view bytes, const At
     [[maybe_unused]] int ignored = ::fchown(fd.get(), owner->first, owner->second);
   }
   if (!mode_at_open && ::fchmod(fd.get(), mode) != 0) return abandon(FileStep::Write, os_error(errno));
-  if (int err = write_all(fd.get(), bytes)) return abandon(FileStep::Write, os_error(err));
+  {
+    FileSink sink(fd.get());
+    std::error_code failed;
+    try {
+      failed = content(sink);
+    } catch (...) {
+      (void)abandon(FileStep::Write, {});
+      throw;
+    }
+    if (failed) return abandon(FileStep::Write, failed);
+    if (int err = sink.flush()) return abandon(FileStep::Write, os_error(err));
+  }
   if (int err = sync_file(fd.get())) return abandon(FileStep::Sync, os_error(err));
   if (int err = fd.close()) return abandon(FileStep::Write, os_error(err));
   if (options.before_rename) {

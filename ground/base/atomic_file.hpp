@@ -88,6 +88,11 @@ struct FileReadCounts {
 };
 FileReadCounts files_opened_for_reading();
 
+namespace detail {
+// Adds opens made on helper threads to this thread's count (parallel_for).
+void count_reads_on_this_thread(std::uint64_t opens);
+}  // namespace detail
+
 // The rest of an open file, to its end or `at_most` bytes.
 tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options = {});
 
@@ -113,6 +118,51 @@ class FileBytes {
 // `read_file` into a `FileBytes`.
 tl::expected<FileBytes, std::error_code> read_file_buffer(const std::filesystem::path& path,
                                                          const ReadOptions& options = {});
+
+// What tells one state of a file from another without reading it: a file
+// replaced by rename is another inode, one written in place has another
+// size or change time.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what `path` names (links followed).
+tl::expected<FileIdentity, std::error_code> file_identity(const std::filesystem::path& path);
+
+// A regular file mapped read-only, for large files read in parts (pages are
+// read as they are touched) or shared between threads. The view stays valid
+// while the object lives, even after the file is replaced or removed; a file
+// changed in place would change under it, which the app's writers never do
+// (they replace). An empty file maps to an empty view.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view view() const { return {data_, size_}; }
+  std::size_t size() const { return size_; }
+  // The file as it was when mapped.
+  const FileIdentity& identity() const { return identity_; }
+
+ private:
+  friend tl::expected<MappedFile, std::error_code> map_file(const std::filesystem::path& path);
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  FileIdentity identity_{};
+};
+
+// Maps `path` (opened through `open_for_reading`, so it counts as a read);
+// anything but a regular file is refused as with `regular_only`.
+tl::expected<MappedFile, std::error_code> map_file(const std::filesystem::path& path);
 
 // Which step of a write failed, and on which file: the temp file for the
 // temp file's own steps, else the target.
@@ -156,6 +206,38 @@ using AtomicWriteResult = tl::expected<void, std::error_code>;
 
 FileResult replace_file(const std::filesystem::path& target, std::string_view bytes,
                         const AtomicWriteOptions& options = {});
+
+// Buffered output to the temp file of `replace_file_with`: small pieces are
+// gathered, large ones written straight through. After the first failure
+// every write is dropped and `error()` holds its cause.
+class FileSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  void write(std::string_view bytes);
+  void put(char c) { write(std::string_view(&c, 1)); }
+  // Writes what is gathered; 0 or the errno of the first failure.
+  int flush();
+  int error() const { return error_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::uint64_t written_ = 0;
+  std::string buffer_;
+};
+
+// Produces the new content into the sink; an error abandons the
+// replacement at `FileStep::Write` with that cause.
+using FileContent = std::function<std::error_code(FileSink& sink)>;
+
+// `replace_file` with content written as it is produced, so a large file
+// never needs to be held whole in memory first.
+FileResult replace_file_with(const std::filesystem::path& target, const FileContent& content,
+                             const AtomicWriteOptions& options = {});
 
 // `replace_file` for callers that need only the cause.
 AtomicWriteResult write_file_atomically(const std::filesystem::path& target, std::string_view bytes,

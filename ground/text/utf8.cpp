@@ -156,6 +156,7 @@ bool has_ssse3() {
 }  // namespace
 
 bool is_utf8(std::string_view bytes) {
+  bytes.remove_prefix(ascii_prefix_length(bytes));
   // Below one block the tables cost more than the bytes.
   return bytes.size() >= 16 && has_ssse3() ? is_utf8_ssse3(bytes) : is_utf8_scalar(bytes);
 }
@@ -165,6 +166,34 @@ bool is_utf8(std::string_view bytes) {
 bool is_utf8(std::string_view bytes) { return is_utf8_scalar(bytes); }
 
 #endif
+
+std::size_t ascii_prefix_length(std::string_view bytes) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 64 <= bytes.size(); at += 64) {
+    const char* p = bytes.data() + at;
+    const __m128i any = _mm_or_si128(
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+    if (_mm_movemask_epi8(any) != 0) return at;
+  }
+#endif
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    if ((word & 0x8080808080808080ULL) != 0) return at;
+  }
+  return at;
+}
+
+bool is_ascii(std::string_view bytes) {
+  for (std::size_t at = ascii_prefix_length(bytes); at < bytes.size(); ++at) {
+    if (static_cast<unsigned char>(bytes[at]) >= 0x80) return false;
+  }
+  return true;
+}
 
 char32_t decode_utf8_at(std::string_view text, std::size_t at, std::size_t& length) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());

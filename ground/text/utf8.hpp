@@ -19,6 +19,14 @@ bool is_utf8(std::string_view bytes);
 // The byte-by-byte check (also the reference of the vector one).
 bool is_utf8_scalar(std::string_view bytes);
 
+// A length of leading bytes below 0x80, found a block at a time: at most
+// the text's whole ASCII prefix, and what follows it starts a character
+// (the rest of the prefix, a few bytes, may follow too). Most note text is
+// ASCII, so the checks over whole notes skip ahead with it first.
+std::size_t ascii_prefix_length(std::string_view bytes);
+// Whether every byte is below 0x80.
+bool is_ascii(std::string_view bytes);
+
 // Length of the well-formed UTF-8 sequence that starts at `p` (before
 // `end`), or 0 when there is none.
 inline std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {

@@ -1,7 +1,9 @@
 #include "git/git_vault_location.hpp"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,34 @@ bool is_existing_folder(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool environment_moves_git() {
+  for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_CEILING_DIRECTORIES"}) {
+    if (::getenv(name) != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool may_lie_in_work_tree(const std::filesystem::path& vault) {
+  if (environment_moves_git()) return true;
+  std::error_code ec;
+  fs::path folder = fs::canonical(vault, ec);
+  if (ec) return true;  // let git judge what we cannot
+  for (;;) {
+    struct stat info {};
+    if (::lstat((folder / ".git").c_str(), &info) == 0) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return true;  // unreadable: git may see more
+    if (!folder.has_relative_path()) return false;
+    folder = folder.parent_path();
+  }
+}
+
+Result<std::optional<GitVaultLocation>> find_git_vault_location(const std::filesystem::path& vault) {
+  if (!is_existing_folder(vault)) return fail(std::string(kInvalidVault));
+  if (!may_lie_in_work_tree(vault)) return std::optional<GitVaultLocation>{};
+  return resolve_git_vault_prefix(vault);
+}
 
 Result<std::optional<GitVaultLocation>> resolve_git_vault_prefix(const std::filesystem::path& vault) {
   if (!is_existing_folder(vault)) return fail(std::string(kInvalidVault));

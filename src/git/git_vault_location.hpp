@@ -34,6 +34,18 @@ inline constexpr std::string_view kInvalidGitPrefix = "invalid_git_prefix";
 // ".." part, or is deeper than the canonical path.
 Result<std::optional<GitVaultLocation>> resolve_git_vault_prefix(const std::filesystem::path& vault);
 
+// False only when git surely places the folder in no work tree: none of
+// GIT_DIR, GIT_WORK_TREE and GIT_CEILING_DIRECTORIES is set in our
+// environment (the child inherits them, and they change where git looks)
+// and neither the folder (links resolved) nor any folder above it holds an
+// entry `.git` of any kind (a folder, a file naming the real one, a link).
+// Costs one lstat per level, no process.
+bool may_lie_in_work_tree(const std::filesystem::path& vault);
+
+// resolve_git_vault_prefix, but no work tree at once, without running git,
+// when may_lie_in_work_tree says so (an existing folder is still required).
+Result<std::optional<GitVaultLocation>> find_git_vault_location(const std::filesystem::path& vault);
+
 // A path as git prints it, relative to the work-tree root, made relative to
 // the vault: `\` becomes `/`; with a prefix the path must begin with the
 // prefix and a `/` (byte for byte, letter case counts) and the rest is

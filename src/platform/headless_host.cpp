@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "platform/input_line.hpp"
+#include "platform/output_line.hpp"
 
 namespace brelto::platform {
 
@@ -60,19 +61,7 @@ HeadlessApp::HeadlessApp(AppBuilder builder, AppContext context, KnownFolders pa
   input_gate_->app = this;
   runtime_ = std::make_unique<Runtime>(options_.runtime);
   if (!options_.output) {
-    options_.output = [](std::string_view line) {
-      std::string text(line);
-      text.push_back('\n');
-      const char* data = text.data();
-      std::size_t left = text.size();
-      while (left > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-      }
-    };
+    options_.output = [](std::string_view line) { (void)write_line(STDOUT_FILENO, line); };
   }
 }
 
@@ -237,7 +226,7 @@ void HeadlessApp::handle_command(const Json& message, const std::string& id) {
   const std::uint64_t ticket = owe(id);
   call.reply = [this, ticket, id](Result<std::string> result) {
     // The reply is already JSON text; splice it in as it is.
-    settle(ticket, result ? "{\"id\":" + id + ",\"ok\":" + *result + "}" : error_line(id, result.error()));
+    settle(ticket, result ? ok_reply_line(id, *result) : error_line(id, result.error()));
   };
   std::string name = call.name;
   auto reply = call.reply;

@@ -1,20 +1,14 @@
 #include "search/index_search.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
+#include "base/parallel.hpp"
 #include "search/match.hpp"
 #include "search/note_text_file.hpp"
 #include "search/result_order.hpp"
 #include "search/scoring.hpp"
 #include "search/search_text.hpp"
 #include "search_index/doc_facets.hpp"
-#include "text/utf8.hpp"
 #include "vault/parsing/note_metadata.hpp"
 #include "vault/parsing/note_parts.hpp"
 
@@ -22,93 +16,21 @@ namespace brelto::search {
 
 namespace {
 
+using search_index::DocFacetsView;
 using search_index::SearchDocument;
 using search_index::SearchIndex;
 
-constexpr std::size_t kBlobReadBuffer = 1048576;
+// Whether the document's stored facets pass the filter, read into `view`
+// (reused between documents); facets that do not read back count as none.
+bool passes(const FilterMatcher& filter, const SearchDocument& document, DocFacetsView& view) {
+  if (!filter.has_criteria()) return true;
+  if (!search_index::view_doc_facets(document.facets, view)) view = DocFacetsView{};
+  return filter.matches(view);
+}
 
 struct Scored {
   std::size_t position = 0;
   double score = 0;
-};
-
-// The index file read front to back through one 1 MiB buffer. A body that
-// fits the buffer is handed out as a view into it (what is left of the
-// buffer moves to its front before the next read); a longer one is copied
-// into a buffer of its own.
-class BlobReader {
- public:
-  ~BlobReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  bool open(const std::filesystem::path& path, std::uint64_t offset) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < offset) return false;
-    left_ = static_cast<std::uint64_t>(info.st_size) - offset;
-    buffer_.resize(kBlobReadBuffer);
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-  }
-
-  // The next `length` bytes; none at the end of the file or on an error.
-  // The view lasts until the next call.
-  std::optional<std::string_view> next(std::uint64_t length) {
-    // What the file held when it was opened bounds every body, so a
-    // damaged length never makes a huge allocation.
-    if (length > left_) return std::nullopt;
-    left_ -= length;
-    const auto count = static_cast<std::size_t>(length);
-    if (count > buffer_.size()) {
-      large_.resize(count);
-      const std::size_t buffered = end_ - begin_;
-      std::memcpy(large_.data(), buffer_.data() + begin_, buffered);
-      begin_ = end_ = 0;
-      if (!read_fully(large_.data() + buffered, count - buffered)) return std::nullopt;
-      return std::string_view(large_);
-    }
-    if (end_ - begin_ < count) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-      end_ -= begin_;
-      begin_ = 0;
-      while (end_ < count) {
-        const std::size_t got = read_some(buffer_.data() + end_, buffer_.size() - end_);
-        if (got == 0) return std::nullopt;
-        end_ += got;
-      }
-    }
-    const std::string_view body(buffer_.data() + begin_, count);
-    begin_ += count;
-    return body;
-  }
-
- private:
-  // 0 at the end of the file or on an error.
-  std::size_t read_some(char* out, std::size_t room) {
-    for (;;) {
-      const ssize_t got = ::read(fd_, out, room);
-      if (got < 0 && errno == EINTR) continue;
-      return got <= 0 ? 0 : static_cast<std::size_t>(got);
-    }
-  }
-
-  bool read_fully(char* out, std::size_t count) {
-    while (count > 0) {
-      const std::size_t got = read_some(out, count);
-      if (got == 0) return false;
-      out += got;
-      count -= got;
-    }
-    return true;
-  }
-
-  int fd_ = -1;
-  std::uint64_t left_ = 0;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  std::string large_;
 };
 
 // The document's body as a slice of the in-memory blob; none when its range
@@ -128,7 +50,7 @@ class DocumentScorer {
 
   void offer(std::size_t position, const SearchDocument& document, std::string_view body) {
     // The filter first: a document it refuses costs no text search.
-    if (!filter_.matches(document.facets)) return;
+    if (!passes(filter_, document, facets_)) return;
     if (auto score = score_search_document(std::span<const TermFinder>(finders_), document.title, body)) {
       scored_.push_back({position, *score});
     }
@@ -139,35 +61,27 @@ class DocumentScorer {
  private:
   std::vector<TermFinder> finders_;
   const FilterMatcher& filter_;
+  DocFacetsView facets_;
   std::vector<Scored> scored_;
 };
 
-std::optional<std::vector<Scored>> score_documents(const SearchIndex& index, const SearchQuery& query,
-                                                   const FilterMatcher& filter) {
-  DocumentScorer scorer(query, filter);
+// Every document scored over all cores; the pieces are joined in document
+// order, so the result is the one a single pass gives.
+std::vector<Scored> score_documents(const SearchIndex& index, const SearchQuery& query, const FilterMatcher& filter) {
   const auto& documents = index.documents;
-  if (index.blob_in_memory) {
-    const std::string_view blob = index.blob;
-    for (std::size_t i = 0; i < documents.size(); ++i) {
+  const std::string_view blob = index.blob;
+  constexpr std::size_t kGrain = 512;
+  std::vector<std::vector<Scored>> pieces((documents.size() + kGrain - 1) / kGrain);
+  parallel_for(documents.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    DocumentScorer scorer(query, filter);
+    for (std::size_t i = begin; i < end; ++i) {
       if (const auto body = blob_body(blob, documents[i])) scorer.offer(i, documents[i], *body);
     }
-    return scorer.take();
-  }
-  // The bodies lie back to back in document order: all are read, whatever
-  // the filter says, to stay in step with the file.
-  BlobReader reader;
-  if (!reader.open(index.index_path, index.blob_offset)) return std::nullopt;
-  std::string repaired;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    auto body = reader.next(documents[i].length);
-    if (!body) return std::nullopt;
-    if (!text::is_utf8(*body)) {
-      repaired = text::utf8_lossy(*body);
-      body = repaired;
-    }
-    scorer.offer(i, documents[i], *body);
-  }
-  return scorer.take();
+    pieces[begin / kGrain] = scorer.take();
+  });
+  std::vector<Scored> scored;
+  for (auto& piece : pieces) scored.insert(scored.end(), piece.begin(), piece.end());
+  return scored;
 }
 
 // Whether the note as it is now (its parts and metadata) still passes the
@@ -203,13 +117,16 @@ std::vector<SearchResult> scored_results(const SearchIndex& index, const SearchQ
 std::vector<SearchResult> listed_results(const SearchIndex& index, const SearchQuery& query,
                                          const FilterMatcher& filter, std::uint64_t limit) {
   std::vector<std::size_t> listed;
+  std::vector<std::optional<std::uint64_t>> modified(index.documents.size());
+  DocFacetsView view;
   for (std::size_t i = 0; i < index.documents.size(); ++i) {
-    if (filter.matches(index.documents[i].facets)) listed.push_back(i);
+    if (!search_index::view_doc_facets(index.documents[i].facets, view)) view = DocFacetsView{};
+    if (!filter.matches(view)) continue;
+    listed.push_back(i);
+    modified[i] = view.modified;
   }
   std::stable_sort(listed.begin(), listed.end(), [&](std::size_t a, std::size_t b) {
-    const auto& left = index.documents[a];
-    const auto& right = index.documents[b];
-    return newer_first(left.facets.modified, left.path, right.facets.modified, right.path);
+    return newer_first(modified[a], index.documents[a].path, modified[b], index.documents[b].path);
   });
   std::vector<SearchResult> results;
   for (const std::size_t position : listed) {
@@ -235,9 +152,7 @@ std::optional<std::vector<SearchResult>> search_loaded_index(const SearchIndex& 
     if (!filter.has_criteria()) return std::vector<SearchResult>{};
     return listed_results(index, query, filter, limit);
   }
-  auto scored = score_documents(index, query, filter);
-  if (!scored) return std::nullopt;
-  return scored_results(index, query, filter, std::move(*scored), limit);
+  return scored_results(index, query, filter, score_documents(index, query, filter), limit);
 }
 
 }  // namespace brelto::search

@@ -12,9 +12,9 @@
 
 namespace brelto::search {
 
-// The results in score order (or, without terms, newest first); none when
-// the bodies had to be read from the index file and that failed, so that
-// the caller answers by the scan instead.
+// The results in score order (or, without terms, newest first). Always a
+// value now that the bodies are mapped; none would send the caller to the
+// scan.
 std::optional<std::vector<SearchResult>> search_loaded_index(const search_index::SearchIndex& index,
                                                              const SearchQuery& query, std::uint64_t limit);
 

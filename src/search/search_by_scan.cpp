@@ -34,7 +34,7 @@ SearchHits search_by_scan(const SearchQuery& query, const std::filesystem::path&
     const auto text = read_note_text(note.path);
     if (!text) continue;
     std::optional<std::uint64_t> created;
-    if (note.created_ns) created = *note.created_ns / kNanosPerSecond;
+    if (const auto created_ns = vault::note_created_ns(note.path)) created = *created_ns / kNanosPerSecond;
     std::optional<std::uint64_t> modified;
     if (note.modified_ns != 0) modified = note.modified_ns / kNanosPerSecond;
     // One split and one metadata read for the facets, the match and the hit.

@@ -19,7 +19,8 @@ std::vector<std::string> normalized_filter_values(const std::vector<std::string>
   return keys;
 }
 
-bool any_key_matches(const std::vector<std::string>& keys, const std::vector<search_index::FacetValue>& document) {
+template <typename Value>
+bool any_key_matches(const std::vector<std::string>& keys, const std::vector<Value>& document) {
   if (keys.empty()) return true;
   for (const auto& key : keys) {
     for (const auto& item : document) {
@@ -71,7 +72,8 @@ FilterMatcher::FilterMatcher(const SearchFilter& filter)
   bounds_.time_to = filter.time_to;
 }
 
-bool FilterMatcher::matches(const search_index::DocFacets& document) const {
+template <typename Facets>
+bool FilterMatcher::matches_facets(const Facets& document) const {
   if (!has_criteria_) return true;
   if (!any_key_matches(tags_, document.tags)) return false;
   if (!any_key_matches(authors_, document.authors)) return false;
@@ -88,5 +90,9 @@ bool FilterMatcher::matches(const search_index::DocFacets& document) const {
   }
   return true;
 }
+
+bool FilterMatcher::matches(const search_index::DocFacets& document) const { return matches_facets(document); }
+
+bool FilterMatcher::matches(const search_index::DocFacetsView& document) const { return matches_facets(document); }
 
 }  // namespace brelto::search

@@ -47,9 +47,13 @@ class FilterMatcher {
   explicit FilterMatcher(const SearchFilter& filter);
 
   bool matches(const search_index::DocFacets& document) const;
+  bool matches(const search_index::DocFacetsView& document) const;
   bool has_criteria() const { return has_criteria_; }
 
  private:
+  template <typename Facets>
+  bool matches_facets(const Facets& document) const;
+
   std::vector<std::string> tags_;
   std::vector<std::string> authors_;
   std::vector<std::string> statuses_;

@@ -5,7 +5,9 @@
 #include <utility>
 #include <variant>
 
+#include "base/text.hpp"
 #include "json/record.hpp"
+#include "search_index/little_endian.hpp"
 #include "text/unicode.hpp"
 #include "vault/parsing/note_dates.hpp"
 #include "vault/parsing/note_metadata.hpp"
@@ -104,5 +106,128 @@ DocFacets build_search_document(const vault::NoteParts& note, const vault::NoteM
 std::string doc_facets_to_json(const DocFacets& facets) { return json::write_compact(facets); }
 
 Result<DocFacets> doc_facets_from_json(std::string_view text) { return json::read<DocFacets>(text); }
+
+namespace {
+
+constexpr unsigned char kHasStatus = 1;
+constexpr unsigned char kHasCreated = 2;
+constexpr unsigned char kHasModified = 4;
+
+void put_value(std::string& out, const FacetValue& value) {
+  put_u32(out, static_cast<std::uint32_t>(value.value.size()));
+  out.append(value.value);
+  put_u32(out, static_cast<std::uint32_t>(value.key.size()));
+  out.append(value.key);
+}
+
+void put_values(std::string& out, const std::vector<FacetValue>& values) {
+  put_u32(out, static_cast<std::uint32_t>(values.size()));
+  for (const FacetValue& value : values) put_value(out, value);
+}
+
+// Bounds-checked reads over one facets record.
+class FacetReader {
+ public:
+  explicit FacetReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool u8(unsigned char& value) {
+    if (bytes_.size() - at_ < 1) return false;
+    value = static_cast<unsigned char>(bytes_[at_++]);
+    return true;
+  }
+  bool u32(std::uint32_t& value) {
+    if (bytes_.size() - at_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    at_ += 4;
+    return true;
+  }
+  bool u64(std::uint64_t& value) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    if (!u32(low) || !u32(high)) return false;
+    value = std::uint64_t{low} | (std::uint64_t{high} << 32);
+    return true;
+  }
+  bool text(std::string_view& out) {
+    std::uint32_t length = 0;
+    if (!u32(length) || length > bytes_.size() - at_) return false;
+    out = bytes_.substr(at_, length);
+    if (!is_valid_utf8(out)) return false;
+    at_ += length;
+    return true;
+  }
+  bool value(FacetValueView& out) { return text(out.value) && text(out.key); }
+  bool values(std::vector<FacetValueView>& out) {
+    std::uint32_t count = 0;
+    // Each value takes at least its two lengths: a count the rest cannot
+    // hold reserves nothing.
+    if (!u32(count) || std::uint64_t{count} * 8 > bytes_.size() - at_) return false;
+    out.resize(count);
+    for (FacetValueView& item : out) {
+      if (!value(item)) return false;
+    }
+    return true;
+  }
+  bool done() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string encode_doc_facets(const DocFacets& facets) {
+  std::string out;
+  unsigned char present = 0;
+  if (facets.status) present |= kHasStatus;
+  if (facets.created) present |= kHasCreated;
+  if (facets.modified) present |= kHasModified;
+  out.push_back(static_cast<char>(present));
+  put_values(out, facets.tags);
+  if (facets.status) put_value(out, *facets.status);
+  put_values(out, facets.authors);
+  if (facets.created) put_u64(out, *facets.created);
+  if (facets.modified) put_u64(out, *facets.modified);
+  return out;
+}
+
+bool view_doc_facets(std::string_view bytes, DocFacetsView& out) {
+  FacetReader reader(bytes);
+  out.status.reset();
+  out.created.reset();
+  out.modified.reset();
+  unsigned char present = 0;
+  if (!reader.u8(present) || (present & ~(kHasStatus | kHasCreated | kHasModified)) != 0) return false;
+  if (!reader.values(out.tags)) return false;
+  if ((present & kHasStatus) != 0 && !reader.value(out.status.emplace())) return false;
+  if (!reader.values(out.authors)) return false;
+  std::uint64_t date = 0;
+  if ((present & kHasCreated) != 0) {
+    if (!reader.u64(date)) return false;
+    out.created = date;
+  }
+  if ((present & kHasModified) != 0) {
+    if (!reader.u64(date)) return false;
+    out.modified = date;
+  }
+  return reader.done();
+}
+
+std::optional<DocFacets> decode_doc_facets(std::string_view bytes) {
+  DocFacetsView view;
+  if (!view_doc_facets(bytes, view)) return std::nullopt;
+  auto owned = [](const FacetValueView& value) { return FacetValue{std::string(value.value), std::string(value.key)}; };
+  DocFacets facets;
+  facets.tags.reserve(view.tags.size());
+  for (const FacetValueView& tag : view.tags) facets.tags.push_back(owned(tag));
+  if (view.status) facets.status = owned(*view.status);
+  facets.authors.reserve(view.authors.size());
+  for (const FacetValueView& author : view.authors) facets.authors.push_back(owned(author));
+  facets.created = view.created;
+  facets.modified = view.modified;
+  return facets;
+}
 
 }  // namespace brelto::search_index

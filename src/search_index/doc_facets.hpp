@@ -61,4 +61,35 @@ std::string doc_facets_to_json(const DocFacets& facets);
 // "duplicate field `tags`" and "missing field `key`").
 Result<DocFacets> doc_facets_from_json(std::string_view text);
 
+// The binary form the search index stores (little-endian):
+//   u8 present: 1 status, 2 created, 4 modified
+//   u32 tag count, per tag: u32 + value, u32 + key
+//   status when present: u32 + value, u32 + key
+//   u32 author count, per author: u32 + value, u32 + key
+//   u64 created, u64 modified, each when present
+std::string encode_doc_facets(const DocFacets& facets);
+
+// Reads the binary form back; none when it is cut short, has bytes left
+// over, an unknown present bit or a text that is not UTF-8.
+std::optional<DocFacets> decode_doc_facets(std::string_view bytes);
+
+// The binary form read without copying: the texts are views into the bytes.
+struct FacetValueView {
+  std::string_view value;
+  std::string_view key;
+};
+
+struct DocFacetsView {
+  std::vector<FacetValueView> tags;
+  std::optional<FacetValueView> status;
+  std::vector<FacetValueView> authors;
+  std::optional<std::uint64_t> created;
+  std::optional<std::uint64_t> modified;
+};
+
+// decode_doc_facets into `out`, whose lists keep their capacity from one
+// call to the next; false (and `out` meaning nothing) on the bytes that
+// decode_doc_facets refuses.
+bool view_doc_facets(std::string_view bytes, DocFacetsView& out);
+
 }  // namespace brelto::search_index

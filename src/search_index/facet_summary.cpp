@@ -19,16 +19,28 @@ void widen(std::optional<FacetRange>& range, std::optional<std::uint64_t> date) 
 }  // namespace
 
 void count_facet_value(FacetCountTable& table, const FacetValue& value) {
-  if (auto found = table.entries.find(std::string_view(value.key)); found != table.entries.end()) {
+  count_facet_value(table, FacetValueView{value.value, value.key});
+}
+
+void count_facet_value(FacetCountTable& table, const FacetValueView& value) {
+  if (auto found = table.entries.find(value.key); found != table.entries.end()) {
     ++found->second.count;
     return;
   }
-  table.entries.emplace(value.key, FacetCount{value.value, 1});
+  table.entries.emplace(std::string(value.key), FacetCount{std::string(value.value), 1});
 }
 
 void tally_facets(FacetTally& tally, const DocFacets& doc) {
   for (const FacetValue& tag : doc.tags) count_facet_value(tally.tags, tag);
   for (const FacetValue& author : doc.authors) count_facet_value(tally.authors, author);
+  if (doc.status) count_facet_value(tally.statuses, *doc.status);
+  widen(tally.created, doc.created);
+  widen(tally.modified, doc.modified);
+}
+
+void tally_facets(FacetTally& tally, const DocFacetsView& doc) {
+  for (const FacetValueView& tag : doc.tags) count_facet_value(tally.tags, tag);
+  for (const FacetValueView& author : doc.authors) count_facet_value(tally.authors, author);
   if (doc.status) count_facet_value(tally.statuses, *doc.status);
   widen(tally.created, doc.created);
   widen(tally.modified, doc.modified);

@@ -65,11 +65,13 @@ struct FacetTally {
 
 // Adds one document: its tags, authors, status and dates.
 void tally_facets(FacetTally& tally, const DocFacets& doc);
+void tally_facets(FacetTally& tally, const DocFacetsView& doc);
 
 SearchFacets finish_facets(FacetTally&& tally);
 
 // One more of `value` (found: count + 1; new: inserted with count 1).
 void count_facet_value(FacetCountTable& table, const FacetValue& value);
+void count_facet_value(FacetCountTable& table, const FacetValueView& value);
 
 // One entry per key: larger count first, equal counts by `value` bytes
 // ascending.

@@ -31,6 +31,11 @@ class SearchIndexSlot {
   std::unordered_set<std::string> take_changed();
   void store_index(std::shared_ptr<const SearchIndex> index);
 
+  // Held by a load from the stale check to the store: loads of one vault
+  // run one after another, so none returns an index older than a mark it
+  // saw consumed.
+  std::mutex& refresh_lock() { return refresh_lock_; }
+
   // What a mark does: stale first, then the keys.
   void mark(const std::vector<std::string>& changed_keys);
 
@@ -39,6 +44,7 @@ class SearchIndexSlot {
   std::unordered_set<std::string> changed_snapshot() const;
 
  private:
+  std::mutex refresh_lock_;
   mutable std::mutex index_lock_;
   std::shared_ptr<const SearchIndex> index_;
   mutable std::mutex changed_lock_;

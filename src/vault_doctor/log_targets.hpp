@@ -7,5 +7,6 @@ namespace brelto::vault_doctor {
 
 inline constexpr std::string_view kAuditTarget = "brelto_lib::vault_doctor::audit";
 inline constexpr std::string_view kScanTarget = "brelto_lib::vault_doctor::scan";
+inline constexpr std::string_view kRuntimeTarget = "brelto_lib::vault_doctor::runtime";
 
 }  // namespace brelto::vault_doctor

@@ -5,12 +5,11 @@
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/host.hpp"
+#include "vault_doctor/log_targets.hpp"
 
 namespace brelto::vault_doctor {
 
 namespace {
-
-constexpr std::string_view kRuntimeTarget = "brelto_lib::vault_doctor::runtime";
 
 // The path with its links resolved as far as it exists and the rest
 // normalised, so that an existing and a missing path compare alike.

@@ -4,14 +4,10 @@
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
 #include "vault_changes/vault_changes.hpp"
+#include "vault_doctor/log_targets.hpp"
 #include "vault_doctor/sweep_recovery.hpp"
 
 namespace brelto::vault_doctor {
-namespace {
-
-constexpr std::string_view kRuntimeTarget = "brelto_lib::vault_doctor::runtime";
-
-}  // namespace
 
 SweepHost sweep_host_for(platform::AppHandle& app) {
   SweepHost host;

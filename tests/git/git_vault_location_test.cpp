@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/git_wrapper.hpp"
@@ -119,6 +120,47 @@ TEST(GitVaultLocation, PrefixAsGitPrintsIt) {
     EXPECT_EQ((*location)->prefix, c.prefix) << c.printed;
     EXPECT_EQ((*location)->top, c.top) << c.printed;
   }
+}
+
+// The check that spares the git run: any `.git` entry in the folder or
+// above it, or an environment that moves git, sends the question to git;
+// without them git is not run at all, even when it would answer otherwise.
+TEST(GitVaultLocation, NoDotGitAnywhereAboveMeansNoWorkTreeWithoutRunningGit) {
+  test_support::TempFolder tmp{"brelto-git-cheap"};
+  const fs::path vault = tmp / "a" / "vault";
+  fs::create_directories(vault);
+  test_support::write_text_file(tmp / "answer.txt", "vault/\n");
+  const auto program = write_script(tmp / "fake-git", "echo run >> '" + (tmp / "runs").string() + "'; cat '" +
+                                                          (tmp / "answer.txt").string() + "'\n");
+  GitSettings settings;
+  settings.use_program(program.string());
+  struct Case {
+    std::string dot_git;   // a `.git` file made below tmp, if any
+    std::string variable;  // set in the environment, if any
+    bool asks_git;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {"a/.git", "", true},
+      {"a/vault/.git", "", true},
+      {"", "GIT_DIR", true},
+      {"", "GIT_WORK_TREE", true},
+      {"", "GIT_CEILING_DIRECTORIES", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(tmp / "a" / ".git");
+    fs::remove_all(vault / ".git");
+    fs::remove(tmp / "runs");
+    if (!c.dot_git.empty()) test_support::write_text_file(tmp / c.dot_git, "gitdir: elsewhere\n");
+    std::optional<ScopedEnvVar> moved;
+    if (!c.variable.empty()) moved.emplace(c.variable, (tmp / "nowhere").string());
+    EXPECT_EQ(may_lie_in_work_tree(vault), c.asks_git) << c.dot_git << c.variable;
+    auto location = find_git_vault_location(vault);
+    ASSERT_TRUE(location) << location.error();
+    EXPECT_EQ(location->has_value(), c.asks_git) << c.dot_git << c.variable;
+    EXPECT_EQ(fs::exists(tmp / "runs"), c.asks_git) << c.dot_git << c.variable;
+  }
+  EXPECT_EQ(find_git_vault_location(tmp / "missing").error(), kInvalidVault);
 }
 
 TEST(GitVaultLocation, NonZeroExitIsNoLocation) {

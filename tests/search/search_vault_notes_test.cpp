@@ -6,6 +6,7 @@
 #include "search/search_by_scan.hpp"
 #include "search/search_query.hpp"
 #include "search_index/search_index.hpp"
+#include "search_index/search_index_registry.hpp"
 #include "search_test_support.hpp"
 #include "support/scoped_cache_dir.hpp"
 
@@ -141,7 +142,8 @@ TEST_F(SearchVaultNotesTest, EqualScoresKeepTheIndexOrder) {
   };
   std::vector<std::string> in_index;
   for (const auto& document : index->documents) {
-    if (is_twin(document.path)) in_index.push_back(document.path);
+    const std::string path(document.path);
+    if (is_twin(path)) in_index.push_back(path);
   }
   ASSERT_EQ(in_index.size(), 3u);
   std::vector<std::string> tied;
@@ -151,33 +153,32 @@ TEST_F(SearchVaultNotesTest, EqualScoresKeepTheIndexOrder) {
   EXPECT_EQ(tied, in_index);
 }
 
-TEST_F(SearchVaultNotesTest, BodiesReadFromTheIndexFileGiveTheSameAnswer) {
-  // Bodies longer than the read buffer, and bodies across its refills.
+TEST_F(SearchVaultNotesTest, AHeldIndexAnswersFromItsOwnMappingAfterTheFileIsReplaced) {
+  // Large bodies and many of them: scored in pieces over the cores.
   write_note(vault_ / "big.md", std::string(1500000, 'x') + " garden pond\n");
-  for (int i = 0; i < 40; ++i) {
-    write_note(vault_ / ("mid" + std::to_string(i) + ".md"), std::string(70000 + i * 997, 'y') + " pond garden\n");
+  for (int i = 0; i < 1200; ++i) {
+    write_note(vault_ / ("mid" + std::to_string(i) + ".md"), std::string(700 + i, 'y') + " pond garden\n");
   }
   const auto loaded = search_index::load_search_index(cache_.path(), vault_.path(), false);
   ASSERT_TRUE(loaded);
-  ASSERT_TRUE(loaded->blob_in_memory);
-  search_index::SearchIndex from_file = *loaded;
-  from_file.blob.clear();
-  from_file.blob_in_memory = false;
+  ASSERT_NE(loaded->mapping, nullptr);
   SearchQuery query;
   query.terms = query_terms("garden pond");
-  const auto in_memory = search_loaded_index(*loaded, query, 100);
-  const auto streamed = search_loaded_index(from_file, query, 100);
-  ASSERT_TRUE(in_memory);
-  ASSERT_TRUE(streamed);
-  EXPECT_EQ(*streamed, *in_memory);
-  EXPECT_EQ(streamed->size(), 43u);
+  const auto before = search_loaded_index(*loaded, query, 2000);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->size(), 1203u);
 
-  // The file gone: the index cannot answer, the caller falls back.
-  std::filesystem::remove(from_file.index_path);
-  EXPECT_FALSE(search_loaded_index(from_file, query, 10));
-  // A file cut short behind the blob offset cannot either.
-  test_support::write_text_file(from_file.index_path, "short");
-  EXPECT_FALSE(search_loaded_index(from_file, query, 10));
+  // A refresh replaces the file; the old index still answers the same.
+  write_note(vault_ / "zz.md", "garden pond again\n");
+  search_index::mark_search_index_stale(vault_.path(), {});
+  const auto refreshed = search_index::load_search_index(cache_.path(), vault_.path(), false);
+  ASSERT_TRUE(refreshed);
+  EXPECT_NE(refreshed->mapping, loaded->mapping);
+  std::filesystem::remove(loaded->index_path);
+  const auto after = search_loaded_index(*loaded, query, 2000);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(*after, *before);
+  EXPECT_EQ(search_loaded_index(*refreshed, query, 2000)->size(), 1204u);
 }
 
 TEST_F(SearchVaultNotesTest, BodyRangesOutsideTheBlobAreLeftOut) {
@@ -193,7 +194,7 @@ TEST_F(SearchVaultNotesTest, BodyRangesOutsideTheBlobAreLeftOut) {
   EXPECT_TRUE(results->empty());
 }
 
-TEST(SearchVaultNotesNoIndex, AnUnwritableCacheFolderFallsBackToTheScan) {
+TEST(SearchVaultNotesNoIndex, AnUnwritableCacheFolderKeepsTheIndexInMemory) {
   test_support::ScopedCacheDir cache;
   test_support::TempFolder vault("brelto-search-vault");
   write_note(vault / "a.md", "garden\n");
@@ -205,8 +206,11 @@ TEST(SearchVaultNotesNoIndex, AnUnwritableCacheFolderFallsBackToTheScan) {
   r.query = "garden";
   r.hide_gitignored = false;
   const auto response = search_vault_notes(r);
-  EXPECT_EQ(last_search_stats().answered_by, SearchAnswer::scan);
+  EXPECT_EQ(last_search_stats().answered_by, SearchAnswer::index);
   EXPECT_EQ(response.results.size(), 1u);
+  SearchQuery query;
+  query.terms = query_terms(r.query);
+  EXPECT_EQ(response.results, search_by_scan(query, vault.path(), r.limit, false).results);
 }
 
 }  // namespace

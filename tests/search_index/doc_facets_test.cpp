@@ -130,5 +130,35 @@ TEST(DocFacetsJson, ReaderRefusals) {
   }
 }
 
+// The binary form the index file stores: every field survives, and what
+// does not read back exactly is refused.
+TEST(DocFacetsBinary, RoundTripsAndRefusesDamagedBytes) {
+  search_index::DocFacets full;
+  full.tags = {fv("Wörk", "wörk"), fv("", "")};
+  full.status = fv("Done", "done");
+  full.authors = {fv("Ann", "ann"), fv("Bo", "bo")};
+  full.created = 0;
+  full.modified = 18446744073709551615ULL;
+  search_index::DocFacets dates_only;
+  dates_only.modified = 7;
+  for (const auto& facets : {full, dates_only, search_index::DocFacets{}}) {
+    const std::string bytes = search_index::encode_doc_facets(facets);
+    EXPECT_EQ(search_index::decode_doc_facets(bytes), facets);
+    // Every shorter prefix and one byte more are refused.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+      EXPECT_FALSE(search_index::decode_doc_facets(bytes.substr(0, cut))) << cut;
+    }
+    EXPECT_FALSE(search_index::decode_doc_facets(bytes + "x"));
+  }
+  std::string bad_text = search_index::encode_doc_facets(full);
+  bad_text[13] = '\xff';  // inside the first tag's value
+  EXPECT_FALSE(search_index::decode_doc_facets(bad_text));
+  std::string unknown_bit = search_index::encode_doc_facets(dates_only);
+  unknown_bit[0] = '\x08';
+  EXPECT_FALSE(search_index::decode_doc_facets(unknown_bit));
+  // A count no rest could hold.
+  EXPECT_FALSE(search_index::decode_doc_facets(std::string("\0\xff\xff\xff\xff", 5)));
+}
+
 }  // namespace
 }  // namespace brelto::search

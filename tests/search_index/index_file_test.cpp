@@ -7,8 +7,8 @@
 #include "index_test_support.hpp"
 #include "search_index/search_index.hpp"
 #include "search_index/search_index_registry.hpp"
-#include "search_index/search_index_testing.hpp"
 #include "support/temp_folder.hpp"
+#include "text/unicode.hpp"
 
 namespace brelto::search_index {
 namespace {
@@ -18,7 +18,8 @@ using test_support::read_text_file;
 using test_support::TempFolder;
 using test_support::write_text_file;
 
-constexpr std::string_view kEmptyFacets = R"({"tags":[],"status":null,"authors":[],"created":null,"modified":null})";
+// No status or dates, no tags, no authors.
+const std::string kEmptyFacets("\0\0\0\0\0\0\0\0\0", 9);
 
 std::string le32(std::uint32_t v) {
   std::string out(4, '\0');
@@ -31,10 +32,23 @@ std::string le64(std::uint64_t v) {
   return out;
 }
 
-SearchDocument document(std::string path, std::string title, std::uint64_t offset, std::uint64_t length) {
+// Facets in their stored form.
+std::string stored(std::vector<FacetValue> tags, std::optional<std::uint64_t> created = {},
+                   std::optional<std::uint64_t> modified = {}) {
+  DocFacets facets;
+  facets.tags = std::move(tags);
+  facets.created = created;
+  facets.modified = modified;
+  return encode_doc_facets(facets);
+}
+
+// Texts are views: the callers pass literals or strings that outlive the
+// document.
+SearchDocument document(std::string_view path, std::string_view title, std::uint64_t offset, std::uint64_t length) {
   SearchDocument d;
-  d.path = std::move(path);
-  d.title = std::move(title);
+  d.path = path;
+  d.title = title;
+  d.facets = kEmptyFacets;
   d.offset = offset;
   d.length = length;
   return d;
@@ -65,16 +79,16 @@ TEST(EncodeSearchIndex, ExactBytes) {
   a.modified_ns = 0x0102030405060708ULL;
   a.size = 9;
   SearchDocument b = document("/v/é.md", "t", 5, 2);
-  b.facets.tags = {FacetValue{"X", "x"}};
-  b.facets.created = 7;
+  const std::string b_stored = stored({FacetValue{"X", "x"}}, 7);
+  b.facets = b_stored;
   const std::string blob = "hello" "é";
   const std::string bytes = encode_search_index({a, b}, blob, true);
 
-  const std::string b_facets =
-      R"({"tags":[{"value":"X","key":"x"}],"status":null,"authors":[],"created":7,"modified":null})";
+  // Created only; one tag; no author.
+  const std::string b_facets = "\x02" + le32(1) + le32(1) + "X" + le32(1) + "x" + le32(0) + le64(7);
   std::string expected;
   expected += "BRLSRCH1";
-  expected += le32(2);
+  expected += le32(3);
   expected += '\x01';
   expected += le32(2);
   expected += le64(7);
@@ -87,19 +101,20 @@ TEST(EncodeSearchIndex, ExactBytes) {
   EXPECT_EQ(bytes, expected);
 
   const std::string empty = encode_search_index({}, "", false);
-  EXPECT_EQ(empty, std::string("BRLSRCH1") + le32(2) + '\0' + le32(0) + le64(0));
+  EXPECT_EQ(empty, std::string("BRLSRCH1") + le32(3) + '\0' + le32(0) + le64(0));
   EXPECT_EQ(empty.size(), kIndexHeaderSize);
 }
 
 TEST(ReadSearchIndexFile, RoundTripsDocumentsAndSummarisesFacets) {
   TempFolder temp;
   SearchDocument a = document("/v/a.md", "alpha", 0, 3);
-  a.facets.tags = {FacetValue{"Work", "work"}};
-  a.facets.modified = 50;
+  const std::string a_stored = stored({FacetValue{"Work", "work"}}, {}, 50);
+  a.facets = a_stored;
   a.modified_ns = 123;
   a.size = 3;
   SearchDocument b = document("/v/b.md", "beta", 3, 0);
-  b.facets.tags = {FacetValue{"work", "work"}};
+  const std::string b_stored = stored({FacetValue{"work", "work"}});
+  b.facets = b_stored;
   const std::vector<SearchDocument> docs{a, b};
   const fs::path file = temp / "x-search.idx";
   ASSERT_TRUE(write_search_index_file(file, file_bytes(docs, "abc", true)));
@@ -127,16 +142,31 @@ TEST(ReadSearchIndexFile, RoundTripsDocumentsAndSummarisesFacets) {
 TEST(ReadSearchIndexFile, FacetsThatDoNotParseReadAsEmpty) {
   TempFolder temp;
   SearchDocument a = document("/v/a.md", "alpha", 0, 1);
-  std::string bytes = file_bytes({a}, "x");
-  // Replace the facets text by one of the same length that is not JSON.
-  const auto at = bytes.find(kEmptyFacets);
+  const std::string facets = stored({FacetValue{"T", "t"}}, {}, 9);
+  a.facets = facets;
+  const std::string bytes = file_bytes({a}, "x");
+  const auto at = bytes.find(facets);
   ASSERT_NE(at, std::string::npos);
-  bytes.replace(at, kEmptyFacets.size(), std::string(kEmptyFacets.size(), '?'));
-  write_text_file(temp / "f", bytes);
-  auto read = read_search_index_file(temp / "f", "/v");
-  ASSERT_TRUE(read) << read.error();
-  EXPECT_EQ(read->documents[0].facets, DocFacets{});
-  EXPECT_EQ(read->documents[0].title, "alpha");
+  // Facets of the same length that do not read back: an unknown present
+  // bit, a tag count past the end, a text that is not UTF-8.
+  std::string unknown_bit = facets;
+  unknown_bit[0] = '\x0c';
+  std::string long_count = facets;
+  long_count.replace(1, 4, le32(2));
+  std::string bad_text = facets;
+  bad_text[9] = '\xff';
+  for (const std::string& damaged : {unknown_bit, long_count, bad_text, std::string(facets.size(), '?')}) {
+    std::string file = bytes;
+    file.replace(at, facets.size(), damaged);
+    write_text_file(temp / "f", file);
+    auto read = read_search_index_file(temp / "f", "/v");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(document_facets(read->documents[0]), DocFacets{});
+    // Kept as stored, so a later file copies them as they are.
+    EXPECT_EQ(read->documents[0].facets, damaged);
+    EXPECT_EQ(read->documents[0].title, "alpha");
+    EXPECT_EQ(read->facets, SearchFacets{});
+  }
 }
 
 TEST(ReadSearchIndexFile, Rejections) {
@@ -218,24 +248,57 @@ TEST(ReadSearchIndexFile, Rejections) {
   EXPECT_EQ(missing.error(), "No search index to read: No such file or directory");
 }
 
-TEST(ReadSearchIndexFile, BlobAboveTheMemoryLimitStaysOnDiskUnchecked) {
+// The file is mapped, not copied: bodies, paths, titles and stored facets
+// are views into the mapping, which stays readable after the file is
+// replaced or removed.
+TEST(ReadSearchIndexFile, BodiesAndFacetsAreViewsIntoTheMappingThatOutliveTheFile) {
   TempFolder temp;
-  detail::ScopedBlobMemoryLimit limit(5);
-  const std::string five = file_bytes({document("/v/a.md", "a", 0, 5)}, "abcde");
-  write_text_file(temp / "five", five);
-  auto held = read_search_index_file(temp / "five", "/v");
+  SearchDocument a = document("/v/a.md", "a", 0, 5);
+  const std::string a_stored = stored({FacetValue{"X", "x"}});
+  a.facets = a_stored;
+  const std::string bytes = file_bytes({a}, "abcde");
+  write_text_file(temp / "f", bytes);
+  auto held = read_search_index_file(temp / "f", "/v");
   ASSERT_TRUE(held) << held.error();
-  EXPECT_TRUE(held->blob_in_memory);
-  EXPECT_EQ(held->blob, "abcde");
+  ASSERT_NE(held->mapping, nullptr);
+  const std::string_view image = held->mapping->view();
+  EXPECT_EQ(image, bytes);
+  EXPECT_EQ(held->blob.data(), image.data() + held->blob_offset);
+  ASSERT_EQ(held->documents.size(), 1u);
+  const SearchDocument& read = held->documents[0];
+  EXPECT_EQ(read.facets, a_stored);
+  EXPECT_EQ(document_facets(read).tags, (std::vector<FacetValue>{{"X", "x"}}));
+  for (const std::string_view text : {read.path, read.title, read.facets}) {
+    EXPECT_GE(text.data(), image.data());
+    EXPECT_LE(text.data() + text.size(), image.data() + image.size());
+  }
+  EXPECT_EQ(held->indexed_before_ns, testing::mtime_ns(temp / "f"));
 
-  // One byte more, and not UTF-8 either: not looked at, not held.
-  const std::string six = file_bytes({document("/v/a.md", "a", 0, 6)}, "abcde\xff");
-  write_text_file(temp / "six", six);
-  auto dropped = read_search_index_file(temp / "six", "/v");
-  ASSERT_TRUE(dropped) << dropped.error();
-  EXPECT_FALSE(dropped->blob_in_memory);
-  EXPECT_TRUE(dropped->blob.empty());
-  EXPECT_EQ(dropped->blob_offset, six.size() - 6);
+  write_text_file(temp / "f.new", file_bytes({document("/v/a.md", "a", 0, 5)}, "zzzzz"));
+  fs::rename(temp / "f.new", temp / "f");
+  EXPECT_EQ(held->blob, "abcde");
+  fs::remove(temp / "f");
+  EXPECT_EQ(held->blob, "abcde");
+  EXPECT_EQ(held->documents[0].facets, a_stored);
+  EXPECT_EQ(held->documents[0].path, "/v/a.md");
+}
+
+// Lowering line by line gives the bytes of lowering the whole text, final
+// sigmas at line ends and around ASCII lines included.
+TEST(LowercaseNoteText, EqualsTheWholeTextLowerCased) {
+  const std::string texts[] = {
+      "",
+      "\n",
+      "Plain ASCII Text\nSecond LINE\n",
+      "ΟΔΟΣ\nABC",
+      "ABC\nΟΔΟΣ",
+      "ABC ΣΑΣ DEF\nGHI ΣΑΣ\n",
+      "Σ\nΣ\nΣa\naΣ\n",
+      "ΑΣ\u0301\nb ΑΣ.\nB",
+      "İstanbul\nIŞIK\nX\n",
+      "---\nTags: [Ä]\n---\n# Τίτλος ΟΔΟΣ\n\nBody ΣΑΣ.\nMore\r\n终\n",
+  };
+  for (const std::string& text : texts) EXPECT_EQ(lowercase_note_text(text), text::unicode_lowercase(text)) << text;
 }
 
 TEST(IndexCursor, ReadsLittleEndianAndStopsAtTheEnd) {

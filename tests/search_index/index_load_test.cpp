@@ -9,7 +9,7 @@
 #include "index_test_support.hpp"
 #include "search_index/search_index.hpp"
 #include "search_index/search_index_registry.hpp"
-#include "search_index/search_index_testing.hpp"
+#include "base/atomic_file.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_cache_dir.hpp"
 #include "support/temp_folder.hpp"
@@ -40,13 +40,13 @@ class SearchIndexLoad : public ::testing::Test {
 
   static std::vector<std::string> titles(const SearchIndex& index) {
     std::vector<std::string> out;
-    for (const auto& d : index.documents) out.push_back(d.title);
+    for (const auto& d : index.documents) out.emplace_back(d.title);
     std::sort(out.begin(), out.end());
     return out;
   }
   static std::string body(const SearchIndex& index, std::string_view title) {
     for (const auto& d : index.documents) {
-      if (d.title == title) return index.blob.substr(d.offset, d.length);
+      if (d.title == title) return std::string(index.blob.substr(d.offset, d.length));
     }
     return "<none>";
   }
@@ -92,9 +92,11 @@ TEST_F(SearchIndexLoad, BuildsDocumentsFromTheNotes) {
   EXPECT_EQ(one->path, note("One.md").string());
   EXPECT_EQ(one->size, fs::file_size(note("One.md")));
   EXPECT_EQ(one->modified_ns, mtime_ns(note("One.md")));
-  EXPECT_EQ(one->facets.created, 1704164645u);
-  EXPECT_EQ(one->facets.modified, one->modified_ns / 1000000000u);
-  EXPECT_EQ(one->facets.status->key, "doing");
+  const DocFacets facets = document_facets(*one);
+  EXPECT_EQ(facets.created, 1704164645u);
+  EXPECT_EQ(facets.modified, one->modified_ns / 1000000000u);
+  ASSERT_TRUE(facets.status);
+  EXPECT_EQ(facets.status->key, "doing");
   EXPECT_EQ(body(*index, "οδος title"),
             "---\ntags: [work]\nstatus: doing\nauthor: ann\n_date: \"2024-01-02t03:04:05z\"\n---\n# οδος title\nbody σας\n");
   EXPECT_EQ(body(*index, "two"), "plain text i\u0307\n");
@@ -157,7 +159,7 @@ TEST_F(SearchIndexLoad, NamesDifferingOnlyInCaseKeepTheirOwnDocuments) {
   fs::last_write_time(note("case.md"), fs::last_write_time(note("Case.md")));
   auto bodies = [](const SearchIndex& index) {
     std::map<std::string, std::string> found;
-    for (const auto& d : index.documents) found[d.path] = index.blob.substr(d.offset, d.length);
+    for (const auto& d : index.documents) found[std::string(d.path)] = index.blob.substr(d.offset, d.length);
     return found;
   };
   const std::map<std::string, std::string> expected{{note("Case.md").string(), "upper text\n"},
@@ -293,7 +295,7 @@ TEST_F(SearchIndexLoad, DeletedNoteIsDroppedWithoutReadingAnything) {
   EXPECT_EQ(read_search_index_file(index_file(), vault_)->documents.size(), 1u);
 }
 
-TEST_F(SearchIndexLoad, RejectedFilesAreRebuiltInVersionTwo) {
+TEST_F(SearchIndexLoad, RejectedFilesAreRebuiltInTheCurrentVersion) {
   write_old_note(note("a.md"), "alpha\n");
   write_old_note(note("b.md"), "beta\n");
   ASSERT_NE(load(), nullptr);
@@ -322,48 +324,79 @@ TEST_F(SearchIndexLoad, DeletedIndexFileIsRebuiltAtTheNextStaleMark) {
   mark();
   CounterDelta delta;
   ASSERT_NE(load(), nullptr);
-  // Without a file time nothing counts as older than the file.
-  EXPECT_EQ(delta.notes_read(), 1u);
+  // The index in memory knows when it was written: nothing is read again,
+  // the file is written back from it.
+  EXPECT_EQ(delta.notes_read(), 0u);
+  EXPECT_EQ(delta.writes(), 1u);
   EXPECT_TRUE(fs::exists(index_file()));
 }
 
-TEST_F(SearchIndexLoad, BlobAboveTheMemoryLimitIsReadFromTheFileAndNeverReused) {
-  write_old_note(note("a.md"), "abcde");  // 5 bytes
-  write_old_note(note("b.md"), "fghij");
-  {
-    detail::ScopedBlobMemoryLimit limit(10);
-    auto index = load();
-    ASSERT_NE(index, nullptr);
-    EXPECT_TRUE(index->blob_in_memory);
-    EXPECT_EQ(index->blob.size(), 10u);
-  }
-  detail::ScopedBlobMemoryLimit limit(9);
-  mark();
+// A new process maps the file and opens only the notes whose stamps
+// changed; the index it writes is the one it then holds, mapped.
+TEST_F(SearchIndexLoad, ANewProcessOpensOnlyTheFileAndTheChangedNotes) {
+  for (const char* name : {"a.md", "b.md", "c.md", "e.md"}) write_old_note(note(name), std::string(name) + " old\n");
+  ASSERT_NE(load(), nullptr);
+
+  forget_in_memory_index(vault_);
+  write_old_note(note("b.md"), "b rewritten with zebra\n", 1800);
+  fs::remove(note("c.md"));
+  write_old_note(note("d.md"), "d new\n");
+  const std::uint64_t opens_before = files_opened_for_reading().this_thread;
+  CounterDelta delta;
   auto index = load();
   ASSERT_NE(index, nullptr);
-  // The limit only decides what is kept after the refresh: the in-memory
-  // base of 10 bytes was reused.
-  EXPECT_FALSE(index->blob_in_memory);
-  EXPECT_TRUE(index->blob.empty());
+  // The index file, b and d, and the new file mapped as it was written.
+  EXPECT_EQ(files_opened_for_reading().this_thread - opens_before, 4u);
+  EXPECT_EQ(delta.files_read(), 1u);
+  EXPECT_EQ(delta.notes_read(), 2u);
+  EXPECT_EQ(delta.writes(), 1u);
+  EXPECT_EQ(titles(*index), (std::vector<std::string>{"a", "b", "d", "e"}));
+  EXPECT_EQ(body(*index, "b"), "b rewritten with zebra\n");
+  EXPECT_EQ(body(*index, "e"), "e.md old\n");
 
-  // The bodies are in the file at blob_offset, in document order.
-  const std::string bytes = read_text_file(index->index_path);
-  std::uint64_t at = index->blob_offset;
-  std::string bodies;
-  for (const auto& d : index->documents) {
-    bodies += bytes.substr(at, d.length);
-    at += d.length;
-  }
-  EXPECT_EQ(at, bytes.size());
-  EXPECT_TRUE(bodies == "abcdefghij" || bodies == "fghijabcde") << bodies;
+  // Held through the new file's mapping: its bytes are the file's.
+  ASSERT_NE(index->mapping, nullptr);
+  EXPECT_EQ(index->owned_blob, nullptr);
+  EXPECT_EQ(index->mapping->view(), read_text_file(index_file()));
+  EXPECT_EQ(index->blob.data(), index->mapping->view().data() + index->blob_offset);
+  EXPECT_EQ(index->indexed_before_ns, mtime_ns(index_file()));
 
-  // Without the bodies in memory every refresh reads every note.
-  for (int round = 0; round < 2; ++round) {
-    mark();
-    CounterDelta delta;
-    ASSERT_NE(load(), nullptr);
-    EXPECT_EQ(delta.notes_read(), 2u);
+  // The next change reads the one note and never the file again.
+  write_old_note(note("a.md"), "a changed\n", 1700);
+  mark();
+  const std::uint64_t opens_again = files_opened_for_reading().this_thread;
+  CounterDelta again;
+  auto next = load();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(again.files_read(), 0u);
+  EXPECT_EQ(again.notes_read(), 1u);
+  EXPECT_EQ(files_opened_for_reading().this_thread - opens_again, 2u);  // a.md and the new file
+  EXPECT_EQ(body(*next, "a"), "a changed\n");
+}
+
+// An index held by a search keeps reading its own bodies while a refresh
+// replaces the file under it, or after the file is removed.
+TEST_F(SearchIndexLoad, AHeldIndexStillReadsItsBodiesAfterTheFileIsReplaced) {
+  write_old_note(note("a.md"), "alpha one\n");
+  write_old_note(note("b.md"), "beta one\n");
+  auto held = load();
+  ASSERT_NE(held, nullptr);
+  forget_in_memory_index(vault_);
+  auto from_file = load();  // mapped from the file
+  ASSERT_NE(from_file, nullptr);
+  ASSERT_NE(from_file->mapping, nullptr);
+
+  write_old_note(note("a.md"), "alpha two, longer than before\n", 1800);
+  mark();
+  auto replaced = load();
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(body(*replaced, "a"), "alpha two, longer than before\n");
+  fs::remove(index_file());
+  for (const auto* index : {held.get(), from_file.get()}) {
+    EXPECT_EQ(body(*index, "a"), "alpha one\n");
+    EXPECT_EQ(body(*index, "b"), "beta one\n");
   }
+  EXPECT_EQ(body(*replaced, "b"), "beta one\n");
 }
 
 // Before any listing the cache folder may not exist yet: the first search
@@ -388,14 +421,15 @@ TEST_F(SearchIndexLoad, TheFirstWriteMakesTheCacheFolder) {
   EXPECT_EQ(again.writes(), 0u);
 }
 
-TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
+TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsTheRefreshedIndexInMemory) {
   write_old_note(note("a.md"), "alpha\n");
   // A cache folder that cannot be made: a file stands in its place.
   const fs::path missing_root = temp_.path() / "no-cache";
   write_text_file(missing_root, "");
+  std::shared_ptr<const SearchIndex> owned;
   {
     test_support::ScopedLogCapture log;
-    EXPECT_EQ(load_search_index(missing_root, vault_, false), nullptr);
+    owned = load_search_index(missing_root, vault_, false);
     const auto lines = log.records();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, log::Level::Warn);
@@ -403,20 +437,27 @@ TEST_F(SearchIndexLoad, WriteFailureLogsAndKeepsWhatTheSlotHad) {
     EXPECT_EQ(lines[0].message, "Search index unavailable for " + vault_.string() +
                                     ": Failed to write the search index: Failed to create cache directory " +
                                     missing_root.string() + ": Not a directory");
-    EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), nullptr);
   }
+  // The index lives in owned memory, exactly sized, and serves the slot.
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(owned->mapping, nullptr);
+  ASSERT_NE(owned->owned_blob, nullptr);
+  EXPECT_EQ(owned->blob, "alpha\n");
+  EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), owned);
 
-  auto built = load();
-  ASSERT_NE(built, nullptr);
+  // A later change reads only the changed note, though no file was written.
   write_old_note(note("b.md"), "beta\n");
   mark();
   test_support::ScopedLogCapture log;
-  // The cached base comes back unrefreshed, and stays in the slot.
-  EXPECT_EQ(load_search_index(missing_root, vault_, false), built);
+  CounterDelta delta;
+  auto refreshed = load_search_index(missing_root, vault_, false);
+  ASSERT_NE(refreshed, nullptr);
   EXPECT_EQ(log.records().size(), 1u);
-  EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), built);
-  // The mark was consumed by the failed load.
-  EXPECT_EQ(load(), built);
+  EXPECT_EQ(delta.notes_read(), 1u);
+  EXPECT_EQ(titles(*refreshed), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(search_index_slot(search_index_key_of(vault_))->current_index(), refreshed);
+  // The mark was consumed by that load.
+  EXPECT_EQ(load(), refreshed);
 }
 
 }  // namespace

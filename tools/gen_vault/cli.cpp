@@ -20,7 +20,7 @@ Result<GenerateOptions> parse_command_line(std::span<const std::string_view> arg
     const std::string_view value = args[++i];
     if (option == "--size") {
       size = parse_vault_size(value);
-      if (!size) return fail(fmt::format("unknown size: {} (small, medium or large)", value));
+      if (!size) return fail(fmt::format("unknown size: {} (small, medium, large or huge)", value));
     } else if (option == "--seed") {
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.seed);
       if (error != std::errc{} || end != value.data() + value.size() || value.empty()) {

@@ -1,5 +1,5 @@
 #pragma once
-// The three vault sizes and what each of them holds.
+// The vault sizes and what each of them holds.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +8,9 @@
 
 namespace brelto::gen_vault {
 
-enum class VaultSize { Small, Medium, Large };
+enum class VaultSize { Small, Medium, Large, Huge };
 
-// "small", "medium", "large".
+// "small", "medium", "large", "huge".
 std::optional<VaultSize> parse_vault_size(std::string_view name);
 std::string_view vault_size_name(VaultSize size);
 

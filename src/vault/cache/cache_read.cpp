@@ -9,6 +9,7 @@
 #include "paths/path_forms.hpp"
 #include "paths/path_key.hpp"
 #include "vault/cache/cache_bytes.hpp"
+#include "vault/cache/held_cache.hpp"
 #include "vault/cache/vault_cache_path.hpp"
 
 namespace brelto::vault::cache {
@@ -69,6 +70,50 @@ CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
   CacheFileState state = read_vault_cache_state(vault);
   if (state.outcome.kind == CacheReadOutcome::Kind::Loaded) state.outcome.fingerprint = state.fingerprint();
   return std::move(state.outcome);
+}
+
+LoadedCache load_vault_cache(const std::filesystem::path& vault) {
+  const std::filesystem::path file = vault_cache_path(vault);
+  LoadedCache loaded;
+  if (auto now = file_identity(file)) {
+    if (auto held = held_cache(file, *now)) {
+      loaded.kind = CacheReadOutcome::Kind::Loaded;
+      loaded.cache = std::move(held);
+      loaded.identity = *now;
+      loaded.expectation = *now;
+      return loaded;
+    }
+  } else if (now.error() == std::errc::no_such_file_or_directory) {
+    release_held_cache(file);
+    return loaded;
+  }
+  // The identity comes from the descriptor the bytes are read through, so
+  // it is the identity of exactly these bytes.
+  auto mapped = map_file(file);
+  if (!mapped) {
+    release_held_cache(file);
+    if (mapped.error() == std::errc::no_such_file_or_directory) return loaded;
+    loaded.kind = CacheReadOutcome::Kind::ReadFailed;
+    loaded.message = fmt::format("Failed to read cache {}: {}", paths::path_to_text(file), mapped.error().message());
+    return loaded;
+  }
+  auto parsed = parse_vault_cache(mapped->view());
+  if (!parsed) {
+    release_held_cache(file);
+    loaded.kind = CacheReadOutcome::Kind::ParseFailed;
+    loaded.message = fmt::format("Failed to parse cache {}: {}", paths::path_to_text(file), parsed.error());
+    return loaded;
+  }
+  loaded.kind = CacheReadOutcome::Kind::Loaded;
+  loaded.cache = std::make_shared<const VaultCache>(std::move(*parsed));
+  loaded.identity = mapped->identity();
+  if (identity_settled(loaded.identity)) {
+    loaded.expectation = loaded.identity;
+  } else {
+    loaded.expectation = cache_fingerprint(mapped->view());
+  }
+  hold_cache(file, HeldCache{loaded.identity, loaded.cache});
+  return loaded;
 }
 
 bool vault_cache_is_stale(const VaultCache& cache, const std::filesystem::path& vault) {

@@ -3,10 +3,12 @@
 // the file by a rename, so a read sees the old content or the new one whole.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/atomic_file.hpp"
 #include "base/result.hpp"
 #include "vault/cache/cache_bytes.hpp"
 #include "vault/cache/cache_record.hpp"
@@ -48,6 +50,22 @@ struct CacheFileState {
   CacheFingerprint fingerprint() const { return cache_fingerprint(bytes.view()); }
 };
 CacheFileState read_vault_cache_state(const std::filesystem::path& vault);
+
+// The vault's cache file as a shared record: the one held in memory
+// (held_cache.hpp) when the file still has the identity it had when this
+// process last read or wrote it, without opening it; else read, parsed and
+// then held. Kinds and messages as read_vault_cache; `identity` is set for
+// Loaded.
+struct LoadedCache {
+  CacheReadOutcome::Kind kind = CacheReadOutcome::Kind::Missing;
+  std::shared_ptr<const VaultCache> cache;  // Loaded
+  FileIdentity identity{};                  // Loaded: of the file as read or held
+  // Loaded: what a writer compares the file with: the identity when it is
+  // settled, else the fingerprint of the bytes read.
+  CacheExpectation expectation;
+  std::string message;                      // ReadFailed, ParseFailed
+};
+LoadedCache load_vault_cache(const std::filesystem::path& vault);
 
 // True unless the record has the current version and a vault path that is
 // empty or has the vault's `normalize_path_key`.

@@ -12,8 +12,10 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
+#include "base/atomic_file.hpp"
 #include "json/record_fields.hpp"
 #include "vault/entries/vault_entry.hpp"
 
@@ -50,6 +52,11 @@ struct CacheFingerprint {
   std::uint64_t hash = 0;
   bool operator==(const CacheFingerprint&) const = default;
 };
+
+// What a writer last saw of the cache file: no file (monostate), a file
+// by its identity (one it holds in memory, or read while its identity was
+// settled, see held_cache.hpp), or a file of exactly these bytes.
+using CacheExpectation = std::variant<std::monostate, FileIdentity, CacheFingerprint>;
 
 }  // namespace brelto::vault::cache
 

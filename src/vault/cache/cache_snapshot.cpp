@@ -13,19 +13,20 @@
 namespace brelto::vault::cache {
 
 std::optional<std::vector<vault::VaultEntry>> read_cache_snapshot(const std::filesystem::path& vault) {
-  CacheReadOutcome outcome = read_vault_cache(vault);
-  switch (outcome.kind) {
+  // The cache held in memory when the file is still the one held.
+  LoadedCache loaded = load_vault_cache(vault);
+  switch (loaded.kind) {
     case CacheReadOutcome::Kind::ReadFailed:
     case CacheReadOutcome::Kind::ParseFailed:
-      log::warn(cache_log_target, "{}", outcome.message);
+      log::warn(cache_log_target, "{}", loaded.message);
       return std::nullopt;
     case CacheReadOutcome::Kind::Missing:
       return std::nullopt;
     case CacheReadOutcome::Kind::Loaded:
       break;
   }
-  if (vault_cache_is_stale(outcome.cache, vault)) return std::nullopt;
-  return std::move(outcome.cache.entries);
+  if (vault_cache_is_stale(*loaded.cache, vault)) return std::nullopt;
+  return loaded.cache->entries;
 }
 
 Result<std::optional<std::vector<vault::VaultEntry>>> list_vault_tree_cached(const std::filesystem::path& vault) {

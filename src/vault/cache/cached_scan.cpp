@@ -1,9 +1,17 @@
 #include "vault/cache/cached_scan.hpp"
 
 #include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <variant>
 
+#include <fmt/core.h>
+
+#include "base/atomic_file.hpp"
+#include "git/git_vault_location.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "vault/cache/cache_key.hpp"
@@ -29,14 +37,22 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Entries = std::vector<vault::VaultEntry>;
 
-Result<Entries> full_scan(const fs::path& vault, const NoteStampTable& table, paths::NameCase name_case) {
+using SharedEntries = std::shared_ptr<const Entries>;
+
+SharedEntries entries_of(std::shared_ptr<const VaultCache> cache) {
+  const Entries* entries = &cache->entries;
+  return SharedEntries(std::move(cache), entries);
+}
+
+Result<SharedEntries> full_scan(const fs::path& vault, const NoteStampTable& table, paths::NameCase name_case) {
   const auto t1 = Clock::now();
   auto scanned = vault::scan_vault_entries(vault);
-  if (!scanned) return scanned;
+  if (!scanned) return tl::unexpected(std::move(scanned).error());
   StampMap stamps = stamps_of_listed_notes(table, *scanned, vault, name_case);
-  Entries entries = write_vault_cache(vault, std::move(*scanned), std::move(stamps), std::nullopt);
+  SharedEntries entries =
+      entries_of(write_held_vault_cache(vault, std::move(*scanned), std::move(stamps), std::monostate{}));
   log::info(cache_log_target, "[vault] scan {} mode=full entries={} phase={}ms", paths::path_to_text(vault),
-            entries.size(), elapsed_ms(t1));
+            entries->size(), elapsed_ms(t1));
   return entries;
 }
 
@@ -48,35 +64,58 @@ bool marked_dirty(const DirtyKeys& dirty, const std::string& key, const NoteStam
   return dirty.contains(name_case == paths::NameCase::folded ? key : note_key(item.relative_path));
 }
 
-Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileState state,
-                  paths::NameCase name_case) {
-  VaultCache& cached = state.outcome.cache;
+// Where the vault lies in git and what `git status` said of it, found on a
+// thread of its own while the vault is walked.
+struct GitFacts {
+  std::optional<git::GitVaultLocation> location;
+  std::optional<std::string> status;  // the output, when git ran and succeeded
+};
+
+std::future<GitFacts> start_git_facts(const fs::path& vault) {
+  return std::async(std::launch::async, [vault] {
+    GitFacts facts;
+    auto location = git::find_git_vault_location(vault);
+    if (!location || !*location) return facts;
+    facts.location = std::move(**location);
+    facts.status = git_status_output(*facts.location);
+    return facts;
+  });
+}
+
+SharedEntries warm_scan(const fs::path& vault, const NoteStampTable& table, const LoadedCache& loaded,
+                        paths::NameCase name_case, const GitFacts& git) {
+  const VaultCache& cached = *loaded.cache;
   const DirtyKeys dirty = take_dirty_cache_paths(vault);
 
+  // Both are ordered by key: one pass over the two side by side.
   std::vector<std::string> changed_paths;
   std::unordered_set<std::string> changed_keys;
+  auto stored = cached.stamps.begin();
   for (const auto& [key, item] : table) {
-    const auto stored = cached.stamps.find(key);
-    if (stored == cached.stamps.end() || stored->second != item.stamp || marked_dirty(dirty, key, item, name_case)) {
+    while (stored != cached.stamps.end() && stored->first < key) ++stored;
+    const bool same = stored != cached.stamps.end() && stored->first == key && stored->second == item.stamp;
+    if (!same || marked_dirty(dirty, key, item, name_case)) {
       changed_paths.push_back(item.relative_path);
       changed_keys.insert(key);
     }
   }
-  for (const std::string& key : git_modified_note_keys(vault, table, name_case)) {
-    if (changed_keys.insert(key).second) changed_paths.push_back(table.at(key).relative_path);
+  if (git.status) {
+    for (const std::string& key : parse_git_status_keys(*git.status, *git.location, table, name_case)) {
+      if (changed_keys.insert(key).second) changed_paths.push_back(table.at(key).relative_path);
+    }
   }
 
   if (changed_paths.empty() && cached.stamps.size() == table.size()) {
     log::info(cache_log_target, "[vault] scan {} mode=warm entries={} changed=0 (no parse, no write)",
               paths::path_to_text(vault), cached.entries.size());
-    return std::move(cached.entries);
+    return entries_of(loaded.cache);
   }
 
   Entries merged;
   merged.reserve(cached.entries.size() + changed_paths.size());
-  for (auto& entry : cached.entries) {
+  for (const auto& entry : cached.entries) {
     const std::string key = cache_entry_key(entry.path, vault, name_case);
-    if (!changed_keys.contains(key) && table.contains(key)) merged.push_back(std::move(entry));
+    if (!changed_keys.contains(key) && table.contains(key)) merged.push_back(entry);
   }
   StampMap stamps = stamp_map(table);
   for (const std::string& relative : changed_paths) {
@@ -90,33 +129,50 @@ Entries warm_scan(const fs::path& vault, const NoteStampTable& table, CacheFileS
   }
   log::info(cache_log_target, "[vault] scan {} mode=warm entries={} changed={}", paths::path_to_text(vault),
             table.size(), changed_paths.size());
-  return write_vault_cache(vault, std::move(merged), std::move(stamps), state.fingerprint());
+  return entries_of(write_held_vault_cache(vault, std::move(merged), std::move(stamps), loaded.expectation));
 }
 
-Result<Entries> scan_steps(const fs::path& vault) {
+Result<CachedListing> scan_steps(const fs::path& vault) {
   if (auto checked = check_vault_folder(vault); !checked) return tl::unexpected(checked.error());
   migrate_legacy_vault_cache(vault);
   const paths::NameCase name_case = paths::folder_name_case(vault);
-  auto table = walk_vault_stamps(vault, name_case);
-  if (!table) return tl::unexpected(table.error());
+  // Held in memory, the cache costs nothing to look at first; only a warm
+  // scan asks git, and it does so while the vault is walked.
+  LoadedCache loaded = load_vault_cache(vault);
+  const bool warm = loaded.kind == CacheReadOutcome::Kind::Loaded && !vault_cache_is_stale(*loaded.cache, vault);
+  std::future<GitFacts> pending_git;
+  if (warm) pending_git = start_git_facts(vault);
+  auto walked = walk_vault(vault, name_case);
+  if (!walked) return tl::unexpected(walked.error());
+  const NoteStampTable& table = walked->table;
 
-  CacheFileState state = read_vault_cache_state(vault);
-  CacheReadOutcome& outcome = state.outcome;
-  switch (outcome.kind) {
+  CachedListing listing;
+  listing.gitignore.tree_holds_gitignore = walked->holds_gitignore;
+  GitFacts git;
+  if (pending_git.valid()) {
+    git = pending_git.get();
+    listing.gitignore.location_known = true;
+    listing.gitignore.location = git.location;
+  }
+  switch (loaded.kind) {
     case CacheReadOutcome::Kind::Missing:
       break;
     case CacheReadOutcome::Kind::ParseFailed:
-      log::warn(cache_log_target, "{}", outcome.message);
+      log::warn(cache_log_target, "{}", loaded.message);
       remove_file_logged(vault_cache_path(vault), "invalid cache file");
       break;
     case CacheReadOutcome::Kind::ReadFailed:
-      log::warn(cache_log_target, "{}", outcome.message);
+      log::warn(cache_log_target, "{}", loaded.message);
       break;
     case CacheReadOutcome::Kind::Loaded:
-      if (vault_cache_is_stale(outcome.cache, vault)) break;
-      return warm_scan(vault, *table, std::move(state), name_case);
+      if (!warm) break;
+      listing.entries = warm_scan(vault, table, loaded, name_case, git);
+      return listing;
   }
-  return full_scan(vault, *table, name_case);
+  auto full = full_scan(vault, table, name_case);
+  if (!full) return tl::unexpected(std::move(full).error());
+  listing.entries = std::move(*full);
+  return listing;
 }
 
 }  // namespace
@@ -133,7 +189,7 @@ StampMap stamps_of_listed_notes(const NoteStampTable& table, const Entries& entr
   return stamps;
 }
 
-Result<Entries> scan_vault_with_cache(const fs::path& vault) {
+Result<CachedListing> list_vault_through_cache(const fs::path& vault) {
   const vault::ScanWarnings one_scan;
   const auto t0 = Clock::now();
   auto result = scan_steps(vault);
@@ -142,9 +198,15 @@ Result<Entries> scan_vault_with_cache(const fs::path& vault) {
               result.error());
     return result;
   }
-  log::info(cache_log_target, "[vault] scan {} entries={} total={}ms", paths::path_to_text(vault), result->size(),
-            elapsed_ms(t0));
+  log::info(cache_log_target, "[vault] scan {} entries={} total={}ms", paths::path_to_text(vault),
+            result->entries->size(), elapsed_ms(t0));
   return result;
+}
+
+Result<Entries> scan_vault_with_cache(const fs::path& vault) {
+  auto listed = list_vault_through_cache(vault);
+  if (!listed) return tl::unexpected(std::move(listed).error());
+  return *listed->entries;
 }
 
 Result<Entries> rescan_vault_cache(const fs::path& vault) {
@@ -152,20 +214,25 @@ Result<Entries> rescan_vault_cache(const fs::path& vault) {
   const vault::ScanWarnings one_scan;
   const auto t0 = Clock::now();
   migrate_legacy_vault_cache(vault);
-  auto bytes = read_cache_bytes(vault_cache_path(vault));
-  if (!bytes) return tl::unexpected(bytes.error());
-  std::optional<CacheFingerprint> expected;
-  if (*bytes) expected = cache_fingerprint(**bytes);
+  // What the file is now, by its identity: opened (so a file that cannot
+  // be read fails the reload) but not read.
+  const fs::path cache_file = vault_cache_path(vault);
+  CacheExpectation expected;
+  if (auto opened = map_file(cache_file)) {
+    expected = opened->identity();
+  } else if (opened.error() != std::errc::no_such_file_or_directory) {
+    return fail(fmt::format("Failed to read cache {}: {}", paths::path_to_text(cache_file), opened.error().message()));
+  }
   const paths::NameCase name_case = paths::folder_name_case(vault);
   auto table = walk_vault_stamps(vault, name_case);
   if (!table) return tl::unexpected(table.error());
   auto scanned = vault::scan_vault_entries(vault);
   if (!scanned) return scanned;
   StampMap stamps = stamps_of_listed_notes(*table, *scanned, vault, name_case);
-  Entries entries = write_vault_cache(vault, std::move(*scanned), std::move(stamps), expected);
+  auto written = write_held_vault_cache(vault, std::move(*scanned), std::move(stamps), expected);
   log::info(cache_log_target, "[vault] refresh {} mode=full entries={} total={}ms", paths::path_to_text(vault),
-            entries.size(), elapsed_ms(t0));
-  return entries;
+            written->entries.size(), elapsed_ms(t0));
+  return written->entries;
 }
 
 }  // namespace brelto::vault::cache

@@ -1,18 +1,22 @@
 #pragma once
 // Listing a vault through its note cache. Each call walks the vault for
-// stamps and reads the cache file afresh; nothing is kept in memory between
-// calls (but the vault's name rule, paths/name_case.hpp). A name the walks
-// refuse is reported once per call. Any number of scans may run at once, in this process or others:
-// the cache writer's lock and fingerprint check keep a slower scan from
-// overwriting a newer cache.
+// stamps; the cache file is read only when it is not the one this process
+// last read or wrote (held_cache.hpp: kept in memory by the file's
+// identity, so a file replaced by another process is read again). A name
+// the walks refuse is reported once per call. Any number of scans may run
+// at once, in this process or others: the cache writer's lock and its
+// compare with what the scan saw keep a slower scan from overwriting a
+// newer cache.
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "base/result.hpp"
 #include "vault/cache/cache_record.hpp"
 #include "vault/cache/stamp_walk.hpp"
 #include "vault/entries/vault_entry.hpp"
+#include "vault/git_ignore/gitignore_presence.hpp"
 
 namespace brelto::vault::cache {
 
@@ -23,6 +27,17 @@ namespace brelto::vault::cache {
 // folder ("Vault path does not exist or is not a directory: {}") or the
 // full scan fails.
 Result<std::vector<vault::VaultEntry>> scan_vault_with_cache(const std::filesystem::path& vault);
+
+// What scan_vault_with_cache finds, without a copy of the entries (they are
+// shared with the cache held in memory), and what the walk learnt on the way
+// for the git-ignore filter: whether a `.gitignore` lies in the folders it
+// entered, and, for a warm scan, where the vault lies in git (asked once,
+// and `git status` run, on a thread of its own while the vault is walked).
+struct CachedListing {
+  std::shared_ptr<const std::vector<vault::VaultEntry>> entries;
+  vault::KnownGitignoreFacts gitignore;
+};
+Result<CachedListing> list_vault_through_cache(const std::filesystem::path& vault);
 
 // Always a full scan; replaces the cache file (of any version or content)
 // unless another writer changed it meanwhile. Fails also when the existing

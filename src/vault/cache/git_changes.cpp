@@ -33,17 +33,14 @@ std::set<std::string> parse_git_status_keys(std::string_view output, const git::
   return keys;
 }
 
-std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
-                                             paths::NameCase name_case) {
-  auto location = git::resolve_git_vault_prefix(vault);
-  if (!location || !*location) return {};
-  auto command = git::git_command_in((*location)->top);
-  if (!command) return {};
+std::optional<std::string> git_status_output(const git::GitVaultLocation& location) {
+  auto command = git::git_command_in(location.top);
+  if (!command) return std::nullopt;
   platform::ProcessSpec launch = std::move(*command);
   for (const char* argument : {"status", "--porcelain", "--untracked-files=no", "-z", "--"}) {
     launch.argv.emplace_back(argument);
   }
-  launch.argv.push_back((*location)->prefix.empty() ? std::string(".") : (*location)->prefix);
+  launch.argv.push_back(location.prefix.empty() ? std::string(".") : location.prefix);
   // The prefix is a folder name, not a pattern: `*`, `[` or a leading `:`
   // in it must not widen or change what is asked.
   launch.env_changes.emplace_back("GIT_LITERAL_PATHSPECS", "1");
@@ -51,8 +48,17 @@ std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault,
   // commands need (status would refresh the index opportunistically).
   launch.env_changes.emplace_back("GIT_OPTIONAL_LOCKS", "0");
   auto run = platform::run_to_completion(launch);
-  if (!run || !run->status.success()) return {};
-  return parse_git_status_keys(run->stdout_text, **location, table, name_case);
+  if (!run || !run->status.success()) return std::nullopt;
+  return std::move(run->stdout_text);
+}
+
+std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
+                                             paths::NameCase name_case) {
+  auto location = git::find_git_vault_location(vault);
+  if (!location || !*location) return {};
+  auto output = git_status_output(**location);
+  if (!output) return {};
+  return parse_git_status_keys(*output, **location, table, name_case);
 }
 
 }  // namespace brelto::vault::cache

@@ -3,6 +3,7 @@
 // warm scan reads again even when their stamps did not change.
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ namespace brelto::vault::cache {
 // counts by its new path; paths outside the vault's prefix are skipped.
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
                                             const NoteStampTable& table, paths::NameCase name_case);
+
+// The output of that query limited to the vault's folder in its work tree;
+// nothing when `git` cannot run or exits with another code than 0. Never
+// logs; may run on any thread.
+std::optional<std::string> git_status_output(const git::GitVaultLocation& location);
 
 // Runs the query limited to the vault's folder in its work tree. Empty when the
 // vault is not in a work tree, `git` cannot run or exits with another code

@@ -55,13 +55,27 @@ struct StampMetadata {
 void record_note_stamp(NoteStampTable& table, const std::filesystem::path& root, const std::filesystem::path& file,
                        std::string_view name, const StampMetadata& metadata, paths::NameCase name_case);
 
-// Walks `folder` (below `root`) into the table. Never fails: what cannot be
-// read is skipped.
+// Walks `folder` (below `root`) into the table on this thread alone. Never
+// fails: what cannot be read is skipped.
 void walk_stamp_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
                        paths::NameCase name_case, VisitedFolders& visited, NoteStampTable& table);
 
-// The folder check, then the walk from the vault folder, with the vault's
-// own name rule (`folder_name_case`) unless one is given.
+// What a walk of the whole vault learns: the stamps, and whether a folder it
+// entered holds an entry `.gitignore` that is neither a folder nor a link
+// (dot folders are not entered; folders behind links are).
+struct VaultStampWalk {
+  NoteStampTable table;
+  bool holds_gitignore = false;
+};
+
+// The folder check, then the walk from the vault folder, its folders listed
+// and their files stamped in parallel (parallel_for), with a result that is
+// exactly walk_stamp_folder's from the vault folder with the vault's
+// canonical path as the only visited one.
+Result<VaultStampWalk> walk_vault(const std::filesystem::path& vault, paths::NameCase name_case);
+
+// walk_vault's table, with the vault's own name rule (`folder_name_case`)
+// unless one is given.
 Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault);
 Result<NoteStampTable> walk_vault_stamps(const std::filesystem::path& vault, paths::NameCase name_case);
 

@@ -32,13 +32,15 @@ std::string read_error(const std::filesystem::path& path, std::string_view cause
 
 // The entry of a note from its parts (of the whole note, or of the light
 // builder's prefix). The light entry leaves the costly fields empty.
-Result<VaultEntry> build_entry(const std::filesystem::path& path, const NoteParts& note, Depth depth) {
+VaultEntry build_entry(const std::filesystem::path& path, const NoteParts& note, Depth depth,
+                       const note_file::FileTimes& times) {
   VaultEntry entry;
   entry.path = paths::path_to_text(path);
   entry.filename = paths::path_file_name(path).value_or(std::string{});
 
   const NoteDates dates = note_dates(note);
-  NoteMetadata metadata = parse_note_metadata(note);
+  NoteMetadata metadata =
+      parse_note_metadata(note, depth == Depth::full ? MetadataParts::all : MetadataParts::known_fields);
 
   // The heading found here is the title derive_note_title would give.
   if (auto heading = first_h1_heading(note)) {
@@ -53,11 +55,9 @@ Result<VaultEntry> build_entry(const std::filesystem::path& path, const NotePart
     entry.outgoing_links = outgoing_links(note_content(note));
   }
 
-  auto times = note_file::file_times(path);
-  if (!times) return fail(times.error());
-  entry.modified_at = dates.modified ? dates.modified : note_file::unix_seconds(times->modified);
-  entry.created_at = dates.created ? dates.created : note_file::unix_seconds(times->created);
-  entry.file_size = times->size;
+  entry.modified_at = dates.modified ? dates.modified : note_file::unix_seconds(times.modified);
+  entry.created_at = dates.created ? dates.created : note_file::unix_seconds(times.created);
+  entry.file_size = times.size;
 
   entry = apply_note_metadata(std::move(entry), metadata);
   if (depth == Depth::full) {
@@ -83,17 +83,34 @@ Result<VaultEntry> parse_markdown_entry(const std::filesystem::path& path) {
   if (auto special = refuse_special_file(path); !special) return fail(read_error(path, special.error()));
   auto text = note_file::read_utf8_file(path);
   if (!text) return fail(text.error());
-  return build_entry(path, read_note_parts(*text), Depth::full);
+  const NoteParts note = read_note_parts(*text);
+  auto times = note_file::file_times(path);
+  if (!times) return fail(times.error());
+  return build_entry(path, note, Depth::full, *times);
 }
 
 Result<VaultEntry> read_markdown_entry(const std::filesystem::path& path) {
-  auto bytes = read_file_prefix(path, light_entry_read_limit);
-  if (!bytes) return fail(read_error(path, bytes.error()));
-  const bool whole = bytes->size() < light_entry_read_limit;
-  std::string prefix = is_valid_utf8(*bytes) ? std::move(*bytes) : text::utf8_lossy(*bytes);
-  const NoteParts note = read_note_parts(prefix);
-  if (!whole && prefix_falls_short(note)) return parse_markdown_entry(path);
-  return build_entry(path, note, Depth::light);
+  // One open and one stat; the prefix is the whole of a typical note.
+  auto file = open_regular_file(path);
+  if (!file) return fail(read_error(path, file.error()));
+  std::string bytes;
+  if (auto read = read_more(*file, bytes, light_entry_read_limit); !read) return fail(read_error(path, read.error()));
+  const bool whole = bytes.size() < light_entry_read_limit;
+  if (is_valid_utf8(bytes)) {
+    const NoteParts note = read_note_parts(bytes);
+    if (whole || !prefix_falls_short(note)) return build_entry(path, note, Depth::light, file->times);
+  } else {
+    const std::string prefix = text::utf8_lossy(bytes);
+    const NoteParts note = read_note_parts(prefix);
+    if (whole || !prefix_falls_short(note)) return build_entry(path, note, Depth::light, file->times);
+  }
+  // The full entry, as parse_markdown_entry builds it, from the rest of the
+  // same open file.
+  if (auto read = read_more(*file, bytes, std::string::npos); !read) {
+    return fail("Failed to read " + path.string() + ": " + read.error());
+  }
+  if (!is_valid_utf8(bytes)) return fail("Failed to read " + path.string() + ": stream did not contain valid UTF-8");
+  return build_entry(path, read_note_parts(bytes), Depth::full, file->times);
 }
 
 }  // namespace brelto::vault

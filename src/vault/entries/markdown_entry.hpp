@@ -3,11 +3,12 @@
 //
 // - `parse_markdown_entry`, the full builder, reads the whole note and fills
 //   every field (reloads, note creation);
-// - `read_markdown_entry`, the light builder of the vault scans, reads the
-//   first 64 KiB at most and leaves `snippet`, `outgoingLinks`, `wordCount`,
-//   `relationships` and `properties` empty; a note whose first 64 KiB do not
-//   reach past its frontmatter to a non-empty body line goes to the full
-//   builder instead.
+// - `read_markdown_entry`, the light builder of the vault scans, opens the
+//   note once, takes its times and size from the open file and reads the
+//   first 64 KiB at most; it leaves `snippet`, `outgoingLinks`, `wordCount`,
+//   `relationships` and `properties` empty. A note whose first 64 KiB do not
+//   reach past its frontmatter to a non-empty body line gets the full entry
+//   instead, from the rest of the same open file.
 //
 // Both use the path as given: they neither normalise it nor check where it
 // lies. Nothing is shared between calls; any number may run at once.

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kGitignore = ".gitignore";
 
+thread_local GitignoreFactsScope* open_facts = nullptr;
+
 bool holds_regular_gitignore(const fs::path& folder) {
   struct stat info {};
   return ::stat((folder / kGitignore).c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -49,13 +51,12 @@ bool tree_holds_gitignore(const fs::path& root) {
 }
 
 // The folders above the vault, up to the work-tree root.
-bool ancestor_holds_gitignore(const fs::path& vault) {
-  auto location = git::resolve_git_vault_prefix(vault);
-  if (!location || !*location) return false;
+bool ancestor_holds_gitignore(const fs::path& vault, const std::optional<git::GitVaultLocation>& location) {
+  if (!location) return false;
   std::error_code ec;
   fs::path folder = fs::canonical(vault, ec);
   if (ec) return false;
-  const fs::path& top = (*location)->top;
+  const fs::path& top = location->top;
   while (folder.has_relative_path()) {
     folder = folder.parent_path();
     if (!path_below(top, folder)) break;
@@ -64,10 +65,34 @@ bool ancestor_holds_gitignore(const fs::path& vault) {
   return false;
 }
 
+bool ancestor_holds_gitignore(const fs::path& vault) {
+  auto location = git::find_git_vault_location(vault);
+  if (!location || !*location) return false;
+  return ancestor_holds_gitignore(vault, *location);
+}
+
 }  // namespace
 
+GitignoreFactsScope::GitignoreFactsScope(const fs::path& vault, const KnownGitignoreFacts& facts)
+    : vault_(vault), facts_(facts), outer_(open_facts) {
+  open_facts = this;
+}
+
+GitignoreFactsScope::~GitignoreFactsScope() { open_facts = outer_; }
+
 bool gitignore_can_apply(const std::filesystem::path& vault) {
-  return holds_regular_gitignore(vault) || tree_holds_gitignore(vault) || ancestor_holds_gitignore(vault);
+  if (holds_regular_gitignore(vault)) return true;
+  if (open_facts != nullptr && open_facts->vault_ == vault) {
+    // The listing's walk passes over dot folders, which the tree test
+    // enters, and enters folders behind links, which it does not. A
+    // `.gitignore` only speaks for the folder it is in and what lies below
+    // it, so one in a dot folder can hide nothing the listing shows; one met
+    // behind a link at worst costs a needless `git check-ignore` run.
+    const KnownGitignoreFacts& facts = open_facts->facts_;
+    if (facts.tree_holds_gitignore) return true;
+    return facts.location_known ? ancestor_holds_gitignore(vault, facts.location) : ancestor_holds_gitignore(vault);
+  }
+  return tree_holds_gitignore(vault) || ancestor_holds_gitignore(vault);
 }
 
 }  // namespace brelto::vault

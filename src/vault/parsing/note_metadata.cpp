@@ -95,21 +95,30 @@ std::optional<json::Value> property_value(const json::Value& value) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<FrontmatterValueMap> frontmatter_value_map(const NoteParts& note) {
+// frontmatter_value_map; for the known fields alone, the YAML mapping's
+// other keys are not converted (the known fields never read them).
+std::optional<FrontmatterValueMap> value_map(const NoteParts& note, MetadataParts parts) {
   if (note.data && note.data->is_mapping()) {
     FrontmatterValueMap map;
-    for (const auto& [key, value] : note.data->as_mapping()) map.insert_or_assign(key, yaml_to_json(value));
+    for (const auto& [key, value] : note.data->as_mapping()) {
+      if (parts == MetadataParts::known_fields && !frontmatter::canonical_frontmatter_key(key)) continue;
+      map.insert_or_assign(key, yaml_to_json(value));
+    }
     return map;
   }
   if (note.yaml) return scan_frontmatter_lines(*note.yaml);
   return std::nullopt;
 }
 
-NoteMetadata parse_note_metadata(const NoteParts& note) {
+}  // namespace
+
+std::optional<FrontmatterValueMap> frontmatter_value_map(const NoteParts& note) {
+  return value_map(note, MetadataParts::all);
+}
+
+NoteMetadata parse_note_metadata(const NoteParts& note, MetadataParts parts) {
   NoteMetadata metadata;
-  const auto values = frontmatter_value_map(note);
+  const auto values = value_map(note, parts);
   if (!values) return metadata;
 
   KnownFieldMap known;
@@ -126,6 +135,7 @@ NoteMetadata parse_note_metadata(const NoteParts& note) {
 
   NoteMetadata fields;
   if (read_known_fields(known, fields)) metadata = std::move(fields);
+  if (parts == MetadataParts::known_fields) return metadata;
 
   for (const auto& [key, value] : *values) {
     if (frontmatter::is_reserved_frontmatter_key(key)) continue;

@@ -39,8 +39,12 @@ struct NoteMetadata {
   bool operator==(const NoteMetadata&) const = default;
 };
 
+// Which parts of the metadata are read: the light note entry uses only the
+// ten known fields, and `relationships` and `properties` stay empty.
+enum class MetadataParts : bool { all, known_fields };
+
 // The metadata of a note from its parts.
-NoteMetadata parse_note_metadata(const NoteParts& note);
+NoteMetadata parse_note_metadata(const NoteParts& note, MetadataParts parts = MetadataParts::all);
 
 // The top-level frontmatter values: from the note's YAML value when it is a
 // mapping, else from the line scanner over the block's lines; none when

@@ -1,7 +1,7 @@
 #pragma once
-// The git-ignore filter of the notes gathered for the search index, applied
-// by `scan_notes_for_index` to the candidate paths before their metadata is
-// read (see vault/git_ignore/hide_gitignored.hpp).
+// The git-ignore filter of paths gathered for the search index (see
+// vault/git_ignore/hide_gitignored.hpp). The stamped notes of
+// `scan_index_note_stamps` go through the same filter.
 
 #include <filesystem>
 #include <vector>

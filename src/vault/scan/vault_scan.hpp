@@ -14,7 +14,9 @@ namespace brelto::vault {
 // keeps) in the order of `sort_scanned_entries`. Notes named exactly `.md`
 // get the light builder, other Markdown files (`.MD`, `.markdown`) the plain
 // file entry. Fails only when the vault path is missing or not a folder;
-// a note whose entry cannot be built is logged and left out.
+// a note whose entry cannot be built is logged and left out. The entries
+// are built on every core, each note opened once; the result and the log
+// lines (in walk order, after the build) are those of a build one by one.
 Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& vault);
 
 // Newest `modifiedAt` first, entries without one last; ties keep their order.

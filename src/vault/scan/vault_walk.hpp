@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace brelto::vault {
 
@@ -32,5 +34,10 @@ enum class WalkLinks {
 // every file the walk keeps, in walk order.
 void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
                       const std::function<void(const std::filesystem::path&)>& visit);
+
+// The same files' paths in walk order, as the native texts `visit` would
+// be given: for a list of every file, which a path object per file would
+// make several times larger.
+std::vector<std::string> vault_file_paths(const std::filesystem::path& root, WalkLinks links);
 
 }  // namespace brelto::vault

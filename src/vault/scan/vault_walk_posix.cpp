@@ -88,10 +88,9 @@ std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks li
   return children;
 }
 
-}  // namespace
-
-void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
-                      const std::function<void(const std::filesystem::path&)>& visit) {
+// The walk itself; `take` receives each file's path as text.
+template <class Take>
+void walk_kept_files(const std::filesystem::path& root, WalkLinks links, Take&& take) {
   struct stat info {};
   if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
 
@@ -105,11 +104,16 @@ void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
       continue;
     }
     Child& child = frame.children[frame.next++];
-    std::filesystem::path path = frame.path / child.name;
+    // The folder joined with the name as `/` joins them, without splitting
+    // the result into its components, which a file's path does not need.
+    std::string joined = frame.path.native();
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += child.name;
     if (!child.is_folder) {
-      visit(path);
+      take(std::move(joined));
       continue;
     }
+    std::filesystem::path path(std::move(joined));
     bool on_path = false;
     for (const Frame& ancestor : stack) on_path = on_path || ancestor.id == child.id;
     if (on_path) continue;
@@ -118,6 +122,19 @@ void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
     // `frame` and `child` may move with the stack from here on.
     stack.push_back(Frame{std::move(path), id, std::move(grandchildren)});
   }
+}
+
+}  // namespace
+
+void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
+                      const std::function<void(const std::filesystem::path&)>& visit) {
+  walk_kept_files(root, links, [&visit](std::string&& path) { visit(std::filesystem::path(std::move(path))); });
+}
+
+std::vector<std::string> vault_file_paths(const std::filesystem::path& root, WalkLinks links) {
+  std::vector<std::string> files;
+  walk_kept_files(root, links, [&files](std::string&& path) { files.push_back(std::move(path)); });
+  return files;
 }
 
 }  // namespace brelto::vault

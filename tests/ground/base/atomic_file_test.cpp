@@ -396,5 +396,72 @@ TEST_F(AtomicFile, ReadingWholeFilesAndTheirOptions) {
   EXPECT_EQ(read_all(fd.get()).value(), "text");
 }
 
+TEST_F(AtomicFile, StreamedContentReplacesTheFileWhole) {
+  write_text_file(folder_ / "index", "old");
+  // Small pieces are gathered, a piece larger than the buffer goes straight
+  // through; the order of the bytes is kept across both.
+  const std::string large(3 << 20, 'x');
+  std::uint64_t written = 0;
+  auto replaced = replace_file_with(folder_ / "index", [&](FileSink& sink) {
+    sink.write("head ");
+    sink.put('1');
+    sink.write(large);
+    sink.write(" tail");
+    written = sink.written();
+    return std::error_code();
+  });
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(written, 5 + 1 + large.size() + 5);
+  EXPECT_EQ(read_text_file(folder_ / "index"), "head 1" + large + " tail");
+
+  // Content that gives up, or throws, leaves the old file and no temp file.
+  auto refused = replace_file_with(folder_ / "index", [](FileSink& sink) {
+    sink.write("partial");
+    return std::make_error_code(std::errc::no_space_on_device);
+  });
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().step, FileStep::Write);
+  EXPECT_EQ(refused.error().code, std::make_error_code(std::errc::no_space_on_device));
+  EXPECT_THROW((void)replace_file_with(folder_ / "index",
+                                       [](FileSink& sink) -> std::error_code {
+                                         sink.write("partial");
+                                         throw std::runtime_error("stop");
+                                       }),
+               std::runtime_error);
+  EXPECT_EQ(read_text_file(folder_ / "index"), "head 1" + large + " tail");
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"index"});
+}
+
+TEST_F(AtomicFile, MappedFilesOutliveTheirReplacement) {
+  write_text_file(folder_ / "index", "first version");
+  const auto opened = files_opened_for_reading().this_thread;
+  auto mapped = map_file(folder_ / "index");
+  ASSERT_TRUE(mapped.has_value());
+  EXPECT_EQ(files_opened_for_reading().this_thread, opened + 1);
+  EXPECT_EQ(mapped->view(), "first version");
+  auto identity = file_identity(folder_ / "index");
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(*identity, mapped->identity());
+
+  // Replaced by rename: the mapping still shows what it mapped, and the
+  // file's identity tells the two apart.
+  ASSERT_TRUE(write_file_atomically(folder_ / "index", "second version").has_value());
+  EXPECT_EQ(mapped->view(), "first version");
+  EXPECT_NE(*file_identity(folder_ / "index"), mapped->identity());
+
+  MappedFile moved = std::move(*mapped);
+  EXPECT_EQ(moved.view(), "first version");
+  EXPECT_TRUE(mapped->view().empty());
+
+  write_text_file(folder_ / "empty", "");
+  auto empty = map_file(folder_ / "empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->view().empty());
+  EXPECT_EQ(map_file(folder_.path()).error().value(), EISDIR);
+  EXPECT_EQ(map_file(folder_ / "missing").error().value(), ENOENT);
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(map_file(folder_ / "fifo").error().value(), EINVAL);
+}
+
 }  // namespace
 }  // namespace brelto

@@ -77,6 +77,25 @@ TEST(TextUtf8, VectorCheckAgreesWithTheScalarOne) {
   EXPECT_LT(invalid, 19000);
 }
 
+TEST(TextUtf8, LongAsciiRunsAreSkippedWithoutHidingWhatFollows) {
+  // The ASCII skip goes a block at a time; a bad or cut sequence right at,
+  // before or after a block's edge must still be found.
+  const std::vector<std::string> tails = {"", "\xC3\xA9", "\xE2\x82", "\x80", "\xFF", "\xF0\x9F\x98\x80x", "\xED\xA0\x80"};
+  for (std::size_t run : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+    for (const std::string& tail : tails) {
+      for (const std::string& after : {std::string(), std::string(70, 'b')}) {
+        const std::string text = std::string(run, 'a') + tail + after;
+        ASSERT_EQ(is_utf8(text), is_utf8_scalar(text)) << run << " " << ::testing::PrintToString(tail);
+        const std::size_t prefix = ascii_prefix_length(text);
+        EXPECT_LE(prefix, run + (tail.empty() ? after.size() : 0));
+        EXPECT_EQ(is_ascii(text), tail.empty()) << run;
+      }
+    }
+  }
+  EXPECT_TRUE(is_ascii(""));
+  EXPECT_EQ(ascii_prefix_length(std::string(130, 'a')), 128u);  // whole blocks, then whole words
+}
+
 TEST(TextUtf8, SequenceLengths) {
   const struct Case {
     std::string_view text;

@@ -37,7 +37,7 @@ TEST(GenVaultCommandLine, RefusesWhatItCannotUse) {
   } kCases[] = {
       {{"--out", "v"}, "--size is required"},
       {{"--size", "small"}, "--out is required"},
-      {{"--size", "huge", "--out", "v"}, "unknown size: huge (small, medium or large)"},
+      {{"--size", "giant", "--out", "v"}, "unknown size: giant (small, medium, large or huge)"},
       {{"--size", "small", "--out", "v", "--seed", "12x"},
        "the seed must be a whole number from 0 to 18446744073709551615: 12x"},
       {{"--size", "small", "--out", "v", "--seed", "-1"},

@@ -11,6 +11,7 @@
 #include "cache_test_support.hpp"
 #include "git/git_vault_location.hpp"
 #include "support/git_repo.hpp"
+#include "support/git_wrapper.hpp"
 #include "vault/cache/cached_scan.hpp"
 #include "vault/cache/changed_note_read.hpp"
 #include "vault/cache/dirty_paths.hpp"
@@ -76,6 +77,27 @@ TEST_F(GitScan, ModifiedTrackedNoteIsReadOnEveryWarmScanUntilCommitted) {
 
   repo.commit_all("edit");
   EXPECT_EQ(counted_scan(repo.root()).second, 0u);
+}
+
+// Git runs only where a `.git` may place the vault in a work tree; there a
+// warm listing asks for the vault's place once and runs `git status` once
+// (a full scan reads every note anyway and asks nothing).
+TEST_F(GitScan, GitRunsOnlyInsideAWorkTreeOncePerQuestion) {
+  git::testing::GitWrapper wrapper;
+  write_note(sandbox_.vault() / "plain.md", "# Plain\n");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(counted_scan(sandbox_.vault()).first.size(), 1u);
+  EXPECT_EQ(wrapper.runs(), std::vector<std::string>{}) << "no work tree, no git";
+
+  GitRepo repo(sandbox_.root() / "repo");
+  write_note(repo / "sub" / "alpha.md", "# Alpha\n");
+  repo.commit_all("notes");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(counted_scan(repo / "sub").first.size(), 1u);
+  const std::vector<std::string> runs = wrapper.runs();
+  ASSERT_EQ(runs.size(), 4u) << ::testing::PrintToString(runs);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(runs[2 * i].find("rev-parse --show-prefix"), std::string::npos) << runs[2 * i];
+    EXPECT_NE(runs[2 * i + 1].find("status --porcelain"), std::string::npos) << runs[2 * i + 1];
+  }
 }
 
 TEST_F(GitScan, VaultInASubFolderOfTheWorkTree) {

@@ -105,6 +105,90 @@ TEST_F(StampWalk, LinkedFoldersAreWalkedOncePerTarget) {
   EXPECT_EQ(keys.size(), 2u) << ::testing::PrintToString(keys);
 }
 
+// The walk lists folders in parallel and names and sorts its notes on every
+// core; its result must be the one-thread walk's (which names every note by
+// vault_relative_path and records it in walk order) in every case where
+// order or naming decides: which of several links to one folder is walked,
+// which of two files with one key wins (the later in depth-first listing
+// order, also for a name with `\` that spells another note's path), cycles,
+// bind-mount-like repeats cut by the visited set, names that are not UTF-8,
+// and the vault spelled with a trailing slash or through a link. Enough
+// notes for the table to be built in parallel.
+TEST_F(StampWalk, ParallelWalkGivesTheOneThreadWalksResult) {
+  for (int f = 0; f < 60; ++f) {
+    const fs::path folder = vault() / ("f" + std::to_string(f % 7)) / ("g" + std::to_string(f));
+    for (int n = 0; n < 20; ++n) write_note(folder / ("n" + std::to_string(n) + ".md"), std::string(n + 1, 'x'));
+  }
+  write_note(vault() / "Case" / "Same.md", "upper", 1700000001);
+  write_note(vault() / "case" / "same.md", "lower", 1700000002);
+  write_note(vault() / "case" / "SAME.md", "shout", 1700000003);
+  write_note(vault() / "f1\\g1" / "n1.md", "one", 1700000004);  // spells f1/g1/n1.md
+  write_note(vault() / "f1" / "g1\\n2.md", "two", 1700000005);
+  write_note(vault() / "\\lead.md", "lead", 1700000006);
+  write_note(vault() / "target" / "deep" / "t.md", "t");
+  link("f1/far/link-a", "../../target");  // deeper than link-b: met later level by level
+  link("link-b", "target/deep");
+  link("f2/link-c", "../target");
+  link("f3/g3/back", "../..");
+  link("f4/Same.md", "../case/same.md");
+  link("out", "/");
+  write_note(vault() / "bad\xff" / "n.md", "n");
+  write_note(vault() / "bad\xfe.md", "n");
+  write_note(vault() / ".hidden" / "n.md", "n");
+  fs::create_directory_symlink(vault(), temp_ / "vault-link");
+  for (const fs::path& spelled : {vault(), vault() / "", temp_ / "vault-link"}) {
+    for (const paths::NameCase name_case : {paths::NameCase::exact, paths::NameCase::folded}) {
+      std::vector<std::string> warned[2];
+      NoteStampTable sequential;
+      {
+        ScopedLogCapture logs;
+        VisitedFolders visited{fs::canonical(vault()).string()};
+        walk_stamp_folder(spelled, spelled, name_case, visited, sequential);
+        warned[0] = logs.messages("brelto_lib::vault");
+      }
+      ScopedLogCapture logs;
+      auto parallel = walk_vault(spelled, name_case);
+      ASSERT_TRUE(parallel) << parallel.error();
+      warned[1] = logs.messages("brelto_lib::vault");
+      EXPECT_EQ(parallel->table, sequential) << spelled;
+      EXPECT_EQ(warned[1], warned[0]) << spelled;
+      EXPECT_EQ(warned[1].size(), 2u) << spelled;
+      EXPECT_GT(parallel->table.size(), 1200u);
+      EXPECT_EQ(parallel->table.at("lead.md").stamp.size, 4u);
+    }
+  }
+}
+
+TEST_F(StampWalk, WalkTellsWhetherAGitignoreCanApplyToWhatItListed) {
+  struct Case {
+    std::string made;  // relative path of the `.gitignore`, empty for none
+    bool kind_folder;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"", false, false},
+      {".gitignore", false, true},
+      {"a/b/.gitignore", false, true},
+      {".hidden/.gitignore", false, false},  // speaks only for a folder nothing is listed from
+      {"a/.gitignore", true, false},         // a folder of that name
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(vault());
+    write_note(vault() / "a" / "b" / "n.md", "n");
+    fs::create_directories(vault() / ".hidden");
+    if (!c.made.empty()) {
+      if (c.kind_folder) {
+        fs::create_directories(vault() / c.made);
+      } else {
+        test_support::write_text_file(vault() / c.made, "*.tmp\n");
+      }
+    }
+    auto walked = walk_vault(vault(), paths::NameCase::exact);
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(walked->holds_gitignore, c.expected) << c.made;
+  }
+}
+
 TEST_F(StampWalk, LinkCycleIsFollowedOnceAndThenStopped) {
   write_note(vault() / "a" / "x.md", "x");
   link("a/loop", ".");  // a/loop → a

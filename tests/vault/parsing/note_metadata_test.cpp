@@ -142,6 +142,29 @@ TEST(NoteMetadata, NullItemsAreDroppedFromKnownLists) {
   EXPECT_EQ(metadata_of(note("tags: [{k: v}]")).tags, StringOrList(Texts{"k: v"}));
 }
 
+TEST(NoteMetadata, TheKnownFieldsAloneAreThoseOfTheWholeRead) {
+  // What the light note entry asks for: the same ten fields, nothing else.
+  const std::string_view cases[] = {
+      "no block",
+      "---\n_title: T\ntags: [a, b]\nstatus: done\n_favorite: yes\nrel: \"[[x]]\"\nn: 1\n---\nbody",
+      "---\nTags: [a]\ntags: b\n TAGS : c\n---\n",
+      "---\n_archived: maybe\n_title: Kept out\nother: [[a]]\n---\n",
+      "---\ntags: [unclosed\n_id: line-scanned\n_width: 12px\n---\n",
+      "---\n- a list\n- not a mapping\n---\n",
+      "---\n_icon: [one, two]\n_favorite_index: 7\nmap: {a: 1}\nlinks: [[[a]], [[b]]]\n---\n",
+      "---\n_organized: true\n_organized: false\n---\n",
+      "---\nunclosed: block\n",
+  };
+  for (const std::string_view text : cases) {
+    SCOPED_TRACE(std::string(text));
+    const NoteParts note = read_note_parts(text);
+    NoteMetadata whole = parse_note_metadata(note);
+    whole.relationships.clear();
+    whole.properties.clear();
+    EXPECT_EQ(parse_note_metadata(note, MetadataParts::known_fields), whole);
+  }
+}
+
 TEST(NormalizeTags, TrimsDropsHashesAndRepeats) {
   EXPECT_EQ(normalize_tags(StringOrList(Texts{" #Work ", "work", "##Ideas", "#", "", "WORK", "ΣΊΣΥΦΟΣ", "σίσυφος"})),
             (Texts{"Work", "Ideas", "ΣΊΣΥΦΟΣ"}));

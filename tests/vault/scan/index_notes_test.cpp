@@ -73,6 +73,36 @@ TEST(IndexNotes, LinksLeadingOutOfTheVaultAndNamesThatAreNotUtf8AreLeftOut) {
   EXPECT_EQ(logs.messages("brelto_lib::vault").size(), 2u);
 }
 
+// The notes come from the note cache's stamp walk, which follows links to
+// folders inside the vault; the index still does not: a note is indexed
+// once, under its real path, in the byte order of the relative paths.
+TEST(IndexNotes, FolderLinksInsideTheVaultAreNotFollowedAndNotesComeInPathOrder) {
+  test_support::TempFolder root{"brelto-index-notes"};
+  const fs::path v = root.path() / "vault";
+  write_file(v / "b" / "z.md", "z", 1700000001);
+  write_file(v / "b" / "a.md", "a");
+  write_file(v / "B.md", "upper");
+  write_file(v / "a b" / "deep" / "n.md", "n");
+  write_file(v / "old.md", "before 1970", -10);
+  link(v / "alias", "b");
+  link(v / "a b" / "up", "..");
+  link(v / ".dot-link", "b");
+  link(v / "b-note.md", "b/a.md");
+
+  std::vector<std::string> kept;
+  const auto notes = scan_notes_for_index(v, false);
+  for (const auto& note : notes) kept.push_back(note.path.lexically_relative(v).string());
+  EXPECT_EQ(kept, (std::vector<std::string>{"B.md", "a b/deep/n.md", "b-note.md", "b/a.md", "b/z.md"}));
+  ASSERT_EQ(notes.size(), 5u);
+  EXPECT_EQ(notes[4].modified_ns, std::uint64_t{1700000001} * 1000000000u);
+  // The stamps beside the paths, relative and `/`-separated.
+  const auto stamps = scan_index_note_stamps(v, true);
+  ASSERT_EQ(stamps.size(), 5u);
+  EXPECT_EQ(stamps[1].relative_path, "a b/deep/n.md");
+  EXPECT_EQ(stamps[2].size, 1u);
+  EXPECT_EQ(stamps[2].modified_ns, stamps[3].modified_ns);
+}
+
 // A folder outside any git work tree has nothing ignored, and no rename is
 // pending without a rename transaction folder.
 TEST(IndexNotes, OutsideGitNothingIsFilteredOrRecovered) {

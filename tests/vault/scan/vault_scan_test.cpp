@@ -1,8 +1,12 @@
 // Scanning a small vault with every awkward thing a real one holds: dot
 // folders, links to folders, to files, to ancestors and to nowhere, notes
-// without frontmatter or with an unclosed one, invalid UTF-8, attachments.
+// without frontmatter or with an unclosed one, invalid UTF-8, attachments;
+// the entries built on several threads against the same built one by one,
+// and one open per note.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.hpp"
 #include "note_file/note_read.hpp"
+#include "paths/path_text.hpp"
 #include "scan_test_support.hpp"
 #include "support/temp_folder.hpp"
+#include "vault/entries/file_entry.hpp"
+#include "vault/entries/file_kind.hpp"
+#include "vault/entries/markdown_entry.hpp"
 #include "vault/entries/note_entry.hpp"
 #include "vault/scan/vault_scan.hpp"
 #include "vault/scan/vault_walk.hpp"
@@ -346,6 +355,149 @@ TEST(VaultWalkNames, NamesThatAreNotUtf8AreLeftOutWithOneWarningPerScan) {
     ASSERT_EQ(scanned->size(), 2u);
     EXPECT_EQ(warned(logs), warnings);
   }
+}
+
+// Notes of every awkward shape, written into enough folders that the scan
+// builds them on several threads, against the same notes built one by one.
+class ParallelScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string huge_line(200000, 'h');
+    const std::pair<std::string, std::string> notes[] = {
+        {"plain.md", "Just text, no frontmatter.\n"},
+        {"empty.md", ""},
+        {"heading.md", "# Heading [[Link]]\n\nBody with [[a]] and [[b|B]].\n"},
+        {"yaml.md",
+         "---\ntags: [x, \"#y\"]\nstatus: done\n_favorite: true\nrel: \"[[plain]]\"\nn: 3\n---\n# T\nbody\n"},
+        {"broken-yaml.md", "---\ntags: [unclosed\nkey: : :\n---\nBody\n"},
+        {"not-a-mapping.md", "---\n- a\n- b\n---\nBody\n"},
+        {"unclosed.md", "---\ntitle: x\nno end\n"},
+        {"crlf.md", "---\r\n_title: Windows\r\n---\r\n\r\nline\r\n"},
+        {"bom.md", "\xEF\xBB\xBF---\n_id: bom1\n---\n# Bom\n"},
+        {"latin1.md", "# Caf\xE9\n\nna\xEFve\n"},
+        {"huge-line.md", "# Big\n" + huge_line + "\n"},
+        {"long-frontmatter.md", long_frontmatter_note("Body [[Far]] text\n")},
+        {"long-frontmatter-bad.md", long_frontmatter_note("caf\xFF\n")},
+        {"dates.md", "---\n_date: 2024-01-02T03:04:05Z\n_modified: \"2024-05-06 07:08:09\"\n---\nx\n"},
+        {"Shout.MD", "# Not read\n"},
+        {"essay.markdown", "# Not read either\n"},
+    };
+    std::int64_t modified = 1700000000;
+    for (int folder = 0; folder < 24; ++folder) {
+      const fs::path dir = vault_ / ("folder-" + std::to_string(folder)) / (folder % 3 == 0 ? "deep" : "");
+      for (const auto& [name, text] : notes) {
+        // Some times repeat, so that the sort's ties show.
+        write_file(dir / name, text, modified + (folder * 7 + static_cast<std::int64_t>(name.size())) % 40);
+        ++markdown_files_;
+        if (paths::has_md_extension(dir / name)) ++md_notes_;
+      }
+      link(dir / "alias.md", "plain.md");
+      ++markdown_files_;
+      ++md_notes_;
+    }
+    // A FIFO under a note's name is neither opened nor listed.
+    ASSERT_EQ(::mkfifo((vault_ / "folder-1" / "pipe.md").c_str(), 0644), 0);
+  }
+
+  // The walk's notes, each entry built alone in walk order, then sorted
+  // newest first with ties in walk order; and the warnings in walk order.
+  std::vector<VaultEntry> one_by_one(std::vector<std::string>& warnings) const {
+    std::vector<VaultEntry> entries;
+    walk_vault_files(vault_, WalkLinks::follow, [&](const fs::path& file) {
+      if (file_kind_for_path(file) != file_kind::markdown) return;
+      auto entry = paths::has_md_extension(file) ? read_markdown_entry(file) : read_file_entry(file);
+      if (entry) {
+        entries.push_back(std::move(*entry));
+      } else {
+        warnings.push_back("Skipping file: " + entry.error());
+      }
+    });
+    std::stable_sort(entries.begin(), entries.end(), [](const VaultEntry& a, const VaultEntry& b) {
+      return a.modified_at && (!b.modified_at || *a.modified_at > *b.modified_at);
+    });
+    return entries;
+  }
+
+  test_support::TempFolder root_{"brelto-parallel-scan"};
+  fs::path vault_ = root_.path();
+  std::size_t markdown_files_ = 0;
+  std::size_t md_notes_ = 0;
+};
+
+TEST_F(ParallelScan, EntriesOrderAndWarningsEqualThoseBuiltOneByOne) {
+  std::vector<std::string> expected_warnings;
+  const std::vector<VaultEntry> expected = one_by_one(expected_warnings);
+  // Every Markdown file but the 24 that cannot be read as UTF-8 whole.
+  ASSERT_EQ(expected.size(), markdown_files_ - 24);
+  ASSERT_EQ(expected_warnings.size(), 24u);
+
+  ScopedLogCapture logs;
+  auto scanned = scan_vault_entries(vault_);
+  ASSERT_TRUE(scanned) << scanned.error();
+  ASSERT_EQ(scanned->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ((*scanned)[i], expected[i]);
+  }
+  std::vector<std::string> warned;
+  for (const auto& record : logs.records()) {
+    if (record.level <= log::Level::Warn) warned.push_back(record.message);
+  }
+  EXPECT_EQ(warned, expected_warnings);
+}
+
+TEST_F(ParallelScan, TheLightEntryOfAWholeNoteIsTheFullOneWithoutTheCostlyFields) {
+  // Read in one go, the light entry agrees with the full builder on every
+  // field it fills; a note longer than the prefix whose frontmatter does
+  // not end in it gets the full entry from the same open file.
+  const fs::path folder = vault_ / "folder-2";
+  for (const char* name : {"plain.md", "heading.md", "yaml.md", "broken-yaml.md", "not-a-mapping.md", "unclosed.md",
+                           "crlf.md", "bom.md", "huge-line.md", "dates.md", "empty.md", "long-frontmatter.md"}) {
+    SCOPED_TRACE(name);
+    auto light = read_markdown_entry(folder / name);
+    auto full = parse_markdown_entry(folder / name);
+    ASSERT_TRUE(light) << light.error();
+    ASSERT_TRUE(full) << full.error();
+    if (std::string_view(name) != "long-frontmatter.md") {
+      full->snippet.clear();
+      full->word_count = 0;
+      full->outgoing_links.clear();
+      full->relationships.clear();
+      full->properties.clear();
+    }
+    EXPECT_EQ(*light, *full);
+  }
+  auto bad = read_markdown_entry(folder / "long-frontmatter-bad.md");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), parse_markdown_entry(folder / "long-frontmatter-bad.md").error());
+}
+
+TEST_F(ParallelScan, OpensEachNoteOnceAndNothingElse) {
+  // Notes named `*.md` are opened once each, also those read past the
+  // prefix; other Markdown files only have their metadata read, and the
+  // FIFO is never opened.
+  const auto before = files_opened_for_reading().this_thread;
+  auto scanned = scan_vault_entries(vault_);
+  ASSERT_TRUE(scanned) << scanned.error();
+  EXPECT_EQ(files_opened_for_reading().this_thread - before, md_notes_);
+  for (const auto& entry : *scanned) EXPECT_NE(entry.filename, "pipe.md");
+}
+
+TEST(SortScannedEntries, AgreesWithAStableSortOnManyTies) {
+  std::vector<VaultEntry> entries;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    VaultEntry e;
+    e.path = std::to_string(i);
+    if (i % 11 != 0) e.modified_at = (i * 7919) % 37;
+    entries.push_back(std::move(e));
+  }
+  std::vector<VaultEntry> expected = entries;
+  std::stable_sort(expected.begin(), expected.end(), [](const VaultEntry& a, const VaultEntry& b) {
+    if (!a.modified_at) return false;
+    return !b.modified_at || *a.modified_at > *b.modified_at;
+  });
+  sort_scanned_entries(entries);
+  EXPECT_EQ(entries, expected);
 }
 
 TEST(SortScannedEntries, NewestFirstTiesKeepTheirOrderUnsetLast) {

@@ -41,7 +41,8 @@ void register_listing_commands(dispatch::CommandRegistry& registry) {
   // The command table runs each body on the blocking pool, whose guard
   // answers a listing that throws with "Task panicked: {}".
   registry.add("list_vault", {"path"}, [](std::string path) {
-    return list_registered<Entries>(path, [](const fs::path& folder) { return list_vault_with_settings(folder); });
+    return list_registered<ListedEntries>(path,
+                                          [](const fs::path& folder) { return list_vault_with_settings(folder); });
   });
 
   registry.add("list_vault_tree", {"path"}, [](std::string path) {

@@ -1,5 +1,6 @@
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "vault/folder_icons/apply_folder_icons.hpp"
 #include "vault/folder_icons/folder_icons_file.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
+#include "vault/git_ignore/gitignore_presence.hpp"
 #include "vault/git_ignore/hide_gitignored.hpp"
 #include "vault_boundary/active_vault.hpp"
 
@@ -21,10 +23,19 @@ namespace brelto::commands {
 
 namespace fs = std::filesystem;
 
-Result<std::vector<brelto::vault::VaultEntry>> list_vault_with_settings(const fs::path& vault) {
-  auto entries = vault::cache::scan_vault_with_cache(vault);
-  if (!entries) return entries;
-  return brelto::vault::hide_gitignored_entries(vault, std::move(*entries), hide_gitignored_flag());
+Result<ListedEntries> list_vault_with_settings(const fs::path& vault) {
+  auto listed = vault::cache::list_vault_through_cache(vault);
+  if (!listed) return fail(std::move(listed).error());
+  ListedEntries reply{std::move(listed->entries)};
+  if (!hide_gitignored_flag() || reply.entries->empty()) return reply;
+  // What the walk learnt spares the filter a second walk and another
+  // question to git; with no `.gitignore` that can apply, the shared list
+  // goes out as it is.
+  const brelto::vault::GitignoreFactsScope facts(vault, listed->gitignore);
+  if (!brelto::vault::gitignore_can_apply(vault)) return reply;
+  reply.entries = std::make_shared<const std::vector<brelto::vault::VaultEntry>>(
+      brelto::vault::hide_gitignored_entries(vault, *reply.entries, true));
+  return reply;
 }
 
 Result<std::optional<std::vector<brelto::vault::VaultEntry>>> list_vault_tree_with_settings(const fs::path& vault) {
