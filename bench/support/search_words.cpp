@@ -4,24 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include "base/atomic_file.hpp"
+#include "base/text.hpp"
 #include "gen_vault/word_pools.hpp"
 
 namespace brelto::bench {
-
-namespace {
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 Result<SearchWords> pick_search_words(const std::vector<std::filesystem::path>& notes, std::size_t sample) {
   if (notes.empty()) return fail("the vault has no notes to pick search words from");
@@ -34,7 +23,7 @@ Result<SearchWords> pick_search_words(const std::vector<std::filesystem::path>& 
       const bool letters = std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
       });
-      const std::string lower = lower_ascii(std::string(word));
+      const std::string lower = ascii_lowercase(word);
       if (letters && word.size() >= 6 && std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) {
         candidates.push_back(lower);
       }
@@ -43,8 +32,8 @@ Result<SearchWords> pick_search_words(const std::vector<std::filesystem::path>& 
   std::vector<std::size_t> holders(candidates.size(), 0);
   const std::size_t sampled = std::min(sample, notes.size());
   for (std::size_t i = 0; i < sampled; ++i) {
-    std::ifstream in(notes[i * notes.size() / sampled], std::ios::binary);
-    const std::string text = lower_ascii(std::string(std::istreambuf_iterator<char>(in), {}));
+    // A note that cannot be read holds no word.
+    const std::string text = ascii_lowercase(read_file(notes[i * notes.size() / sampled]).value_or(std::string()));
     for (std::size_t w = 0; w < candidates.size(); ++w) {
       if (text.find(candidates[w]) != std::string::npos) ++holders[w];
     }

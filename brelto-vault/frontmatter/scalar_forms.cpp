@@ -9,7 +9,6 @@
 namespace brelto::frontmatter::detail {
 namespace {
 
-
 std::string_view without_sign(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
   return text;

@@ -13,8 +13,6 @@
 namespace brelto::note_file {
 namespace {
 
-// A NUL byte would cut the path short at the system call.
-
 std::optional<std::int64_t> unix_seconds(std::int64_t seconds) {
   if (seconds < 0) return std::nullopt;
   return seconds;
@@ -57,10 +55,14 @@ Result<FileTimes> file_times(const std::filesystem::path& path) {
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME | STATX_SIZE, &st) != 0) {
     return fail("Failed to stat " + path.string() + ": " + errno_text(errno));
   }
+  return file_times_of(st);
+}
+
+FileTimes file_times_of(const struct ::statx& info) {
   FileTimes times;
-  times.modified = unix_seconds(st.stx_mtime.tv_sec);
-  if ((st.stx_mask & STATX_BTIME) != 0) times.created = unix_seconds(st.stx_btime.tv_sec);
-  times.size = st.stx_size;
+  times.modified = unix_seconds(info.stx_mtime.tv_sec);
+  if ((info.stx_mask & STATX_BTIME) != 0) times.created = unix_seconds(info.stx_btime.tv_sec);
+  times.size = info.stx_size;
   return times;
 }
 

@@ -14,6 +14,8 @@
 
 #include "base/result.hpp"
 
+struct statx;
+
 namespace brelto::note_file {
 
 // The whole content as UTF-8 text. Errors: "Failed to read {path}: {cause}",
@@ -45,6 +47,11 @@ inline std::optional<std::uint64_t> unix_seconds(const std::optional<std::int64_
 
 // Follows links. Fails with "Failed to stat {}: {}".
 Result<FileTimes> file_times(const std::filesystem::path& path);
+
+// The times and size of a statx that asked for STATX_MTIME, STATX_BTIME and
+// STATX_SIZE, as `file_times` gives them (for a caller that stats an open
+// descriptor).
+FileTimes file_times_of(const struct ::statx& info);
 
 template <class Counts>
 struct NoteWithStats {

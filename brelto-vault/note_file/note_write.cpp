@@ -25,9 +25,6 @@ constexpr std::array kRetryWaits{25ms, 50ms, 100ms, 200ms};
 
 std::error_code os_error(int err) { return {err, std::system_category()}; }
 
-// A NUL byte would cut the path short at the system call and write another
-// file; such a path is invalid input.
-
 fs::path path_to_write(const fs::path& path) { return fs::path(paths::verbatim_path_backslashes(path.native())); }
 
 // Creates the missing folders above the note.

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BRELTO_FUZZ_CHECK(!index.error().empty());
     return 0;
   }
-  BRELTO_FUZZ_CHECK(index->blob_in_memory);
   BRELTO_FUZZ_CHECK(index->blob_offset <= bytes.size());
+  BRELTO_FUZZ_CHECK(index->blob.data() == bytes.data() + index->blob_offset);
   // Facets are read only when asked for: any stored bytes decode to the
   // same facets the viewing reader sees, or to none, and the summary over
   // them is that of the decoded documents.

@@ -333,26 +333,20 @@ struct StringBuffer {
   void grow_to(std::size_t size, std::size_t /*keep*/) { text.resize(size); }
 };
 
-// Reads to the end (or `at_most` bytes) into `buffer`; the bytes read.
+// Reads to the end, or until `buffer` holds `most` bytes, after the `have`
+// bytes it holds already; `have` ends as the bytes it holds. The size hint
+// is only that: the file may grow or shrink while it is read. One byte more
+// than the hint lets the end show without growing.
 template <typename Buffer>
-tl::expected<std::size_t, std::error_code> read_into(int fd, const ReadOptions& options, Buffer& buffer) {
-  struct stat st {};
-  const bool known = ::fstat(fd, &st) == 0;
-  if (options.regular_only && (!known || !S_ISREG(st.st_mode))) {
-    return tl::unexpected(os_error(!known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
-  }
-  const std::size_t most = options.at_most.value_or(SIZE_MAX);
-  // The size is only a hint: the file may grow or shrink while it is read.
-  // One byte more lets the end show without growing.
-  if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
-    buffer.grow_to(std::min(static_cast<std::size_t>(st.st_size) + 1, most), 0);
-  } else {
-    buffer.grow_to(std::min<std::size_t>(65536, most), 0);
-  }
-  std::size_t have = 0;
+tl::expected<void, std::error_code> read_rest(int fd, bool from_start, std::size_t most, std::uint64_t size_hint,
+                                              Buffer& buffer, std::size_t& have) {
+  if (have >= most) return {};
+  buffer.grow_to(size_hint > have ? static_cast<std::size_t>(std::min<std::uint64_t>(size_hint, most - 1)) + 1
+                                  : std::min(have + 65536, most),
+                 have);
   while (have < most) {
     if (have == buffer.size()) buffer.grow_to(std::min(buffer.size() * 2, most), have);
-    const ssize_t got = options.from_start
+    const ssize_t got = from_start
                             ? ::pread(fd, buffer.bytes() + have, buffer.size() - have, static_cast<off_t>(have))
                             : ::read(fd, buffer.bytes() + have, buffer.size() - have);
     if (got < 0) {
@@ -361,6 +355,23 @@ tl::expected<std::size_t, std::error_code> read_into(int fd, const ReadOptions& 
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+// Reads to the end (or `at_most` bytes) into `buffer`; the bytes read.
+template <typename Buffer>
+tl::expected<std::size_t, std::error_code> read_into(int fd, const ReadOptions& options, Buffer& buffer) {
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (options.regular_only && (!known || !S_ISREG(st.st_mode))) {
+    return tl::unexpected(os_error(!known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  }
+  const std::uint64_t size_hint = known && S_ISREG(st.st_mode) && st.st_size > 0 ? st.st_size : 0;
+  std::size_t have = 0;
+  if (auto read = read_rest(fd, options.from_start, options.at_most.value_or(SIZE_MAX), size_hint, buffer, have);
+      !read) {
+    return tl::unexpected(read.error());
   }
   return have;
 }
@@ -373,6 +384,16 @@ tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& o
   if (!have) return tl::unexpected(have.error());
   buffer.text.resize(*have);
   return std::move(buffer.text);
+}
+
+tl::expected<void, std::error_code> read_appending(int fd, std::string& bytes, std::uint64_t size_hint,
+                                                   const ReadOptions& options) {
+  StringBuffer buffer{std::move(bytes)};
+  std::size_t have = buffer.text.size();
+  auto read = read_rest(fd, options.from_start, options.at_most.value_or(SIZE_MAX), size_hint, buffer, have);
+  buffer.text.resize(have);
+  bytes = std::move(buffer.text);
+  return read;
 }
 
 tl::expected<std::string, std::error_code> read_file(const fs::path& path, const ReadOptions& options) {

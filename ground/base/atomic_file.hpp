@@ -96,6 +96,13 @@ void count_reads_on_this_thread(std::uint64_t opens);
 // The rest of an open file, to its end or `at_most` bytes.
 tl::expected<std::string, std::error_code> read_all(int fd, const ReadOptions& options = {});
 
+// `read_all` appended to `bytes`, for a caller that has stat'ed the open
+// file already: `size_hint` (the size it saw) sizes the buffer and no stat
+// is made, so `regular_only` is the caller's to check. `at_most` counts the
+// bytes `bytes` held before. On an error `bytes` keeps what was read.
+tl::expected<void, std::error_code> read_appending(int fd, std::string& bytes, std::uint64_t size_hint,
+                                                   const ReadOptions& options = {});
+
 // `open_for_reading` and `read_all` in one.
 tl::expected<std::string, std::error_code> read_file(const std::filesystem::path& path,
                                                      const ReadOptions& options = {});

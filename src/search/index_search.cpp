@@ -118,10 +118,9 @@ std::vector<SearchResult> listed_results(const SearchIndex& index, const SearchQ
                                          const FilterMatcher& filter, std::uint64_t limit) {
   std::vector<std::size_t> listed;
   std::vector<std::optional<std::uint64_t>> modified(index.documents.size());
-  DocFacetsView view;
+  DocFacetsView view;  // read by `passes`: a listing always has criteria
   for (std::size_t i = 0; i < index.documents.size(); ++i) {
-    if (!search_index::view_doc_facets(index.documents[i].facets, view)) view = DocFacetsView{};
-    if (!filter.matches(view)) continue;
+    if (!passes(filter, index.documents[i], view)) continue;
     listed.push_back(i);
     modified[i] = view.modified;
   }

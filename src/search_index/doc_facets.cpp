@@ -137,16 +137,14 @@ class FacetReader {
   }
   bool u32(std::uint32_t& value) {
     if (bytes_.size() - at_ < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    value = u32_at(bytes_, at_);
     at_ += 4;
     return true;
   }
   bool u64(std::uint64_t& value) {
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    if (!u32(low) || !u32(high)) return false;
-    value = std::uint64_t{low} | (std::uint64_t{high} << 32);
+    if (bytes_.size() - at_ < 8) return false;
+    value = u64_at(bytes_, at_);
+    at_ += 8;
     return true;
   }
   bool text(std::string_view& out) {

@@ -34,8 +34,6 @@ inline constexpr std::string_view kIndexMagic = "BRLSRCH1";
 inline constexpr std::uint32_t kIndexVersion = 3;
 inline constexpr std::size_t kIndexHeaderSize = 25;
 inline constexpr std::size_t kRecordFixedSize = 44;
-// A file's document count never reserves more than this up front.
-inline constexpr std::size_t kMaxReservedDocuments = 4096;
 
 // Small and cheap to make: the texts are views into the index's storage
 // (its mapped file, or `owned_texts` when it is kept in memory alone).
@@ -75,8 +73,6 @@ struct SearchIndex {
   // it: the mapped file's last write, 0 when unknown.
   std::uint64_t indexed_before_ns = 0;
   bool hide_ignored = false;
-  // The bodies can be viewed in `blob`; always so since the file is mapped.
-  bool blob_in_memory = true;
 };
 
 // The vault's current index: the in-memory one while the vault was not
@@ -127,8 +123,8 @@ std::string encode_search_index(const std::vector<SearchDocument>& documents, st
 
 // What an index file is written from: the documents (their texts and
 // facets as they are to be stored) with their bodies (views into the old
-// mapping or into new texts), in file order. Offsets are those the file
-// gets.
+// mapping or into new texts), in file order. The documents' offsets and
+// lengths are not looked at: the file's follow from the bodies.
 struct IndexFileParts {
   const std::vector<SearchDocument>* documents = nullptr;
   const std::vector<std::string_view>* bodies = nullptr;

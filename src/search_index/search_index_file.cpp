@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include <fmt/core.h>
 
@@ -13,7 +12,6 @@
 #include "base/fnv1a.hpp"
 #include "base/parallel.hpp"
 #include "base/text.hpp"
-#include "platform/durable_file.hpp"
 #include "search_index/index_counters.hpp"
 #include "search_index/little_endian.hpp"
 #include "search_index/search_index_registry.hpp"
@@ -86,6 +84,8 @@ SearchIndexCounters search_index_counters() {
 namespace {
 
 constexpr std::string_view kTruncated = "search index is truncated";
+// A record's offset, length, modified_ns and size, between its path and title.
+constexpr std::size_t kRecordNumbersSize = 32;
 
 void put_text(std::string& out, std::string_view text) {
   // Texts longer than 4 GiB cannot be described; the reader would reject
@@ -115,7 +115,7 @@ Result<RecordSpan> read_record_span(IndexCursor& cursor) {
   if (!path) return fail(path.error());
   span.path = *path;
   span.numbers = cursor.position();
-  if (!cursor.read_bytes(32)) return fail(std::string(kTruncated));
+  if (!cursor.read_bytes(kRecordNumbersSize)) return fail(std::string(kTruncated));
   auto title = read_text_span(cursor);
   if (!title) return fail(title.error());
   span.title = *title;
@@ -169,10 +169,9 @@ Result<std::uint32_t> IndexCursor::read_u32() {
 
 Result<std::uint64_t> IndexCursor::read_u64() {
   if (remaining() < 8) return fail(std::string(kTruncated));
-  const std::uint64_t low = u32_at(bytes_, position_);
-  const std::uint64_t high = u32_at(bytes_, position_ + 4);
+  const std::uint64_t value = u64_at(bytes_, position_);
   position_ += 8;
-  return low | (high << 32);
+  return value;
 }
 
 Result<std::string_view> IndexCursor::read_bytes(std::uint64_t count) {
@@ -377,27 +376,40 @@ std::string encode_search_index(const std::vector<SearchDocument>& documents, st
   return out;
 }
 
-Status write_search_index_file(const fs::path& index_path, std::string_view bytes) {
-  // A search may come before any listing has made the cache folder; it is
-  // made as the note cache makes it.
+namespace {
+
+constexpr std::string_view kWriteFailed = "Failed to write the search index: ";
+
+// A search may come before any listing has made the cache folder; it is
+// made as the note cache makes it.
+Status make_index_folder(const fs::path& index_path) {
   if (Status made = vault::cache::ensure_cache_parent_dir(index_path); !made) {
-    return fail("Failed to write the search index: " + made.error());
+    return fail(std::string(kWriteFailed) + made.error());
   }
-  auto written = replace_file(index_path, bytes, created_through_umask(fs::perms(0644)));
+  return {};
+}
+
+// The outcome of an index file's atomic replace, counted when it stands.
+Status index_written(const FileResult& written) {
   // Once renamed, the index is in place; only its flush to disk is in doubt.
   if (!written && written.error().step != FileStep::SyncFolder) {
-    return fail("Failed to write the search index: " + written.error().code.message());
+    return fail(std::string(kWriteFailed) + written.error().code.message());
   }
   detail::bump(detail::index_counters().index_files_written);
   return {};
 }
 
+}  // namespace
+
+Status write_search_index_file(const fs::path& index_path, std::string_view bytes) {
+  if (Status made = make_index_folder(index_path); !made) return made;
+  return index_written(replace_file(index_path, bytes, created_through_umask(fs::perms(0644))));
+}
+
 Result<WrittenIndexFile> write_search_index_parts(const fs::path& index_path, const IndexFileParts& parts) {
   const std::vector<SearchDocument>& documents = *parts.documents;
   const std::vector<std::string_view>& bodies = *parts.bodies;
-  if (Status made = vault::cache::ensure_cache_parent_dir(index_path); !made) {
-    return fail("Failed to write the search index: " + made.error());
-  }
+  if (Status made = make_index_folder(index_path); !made) return fail(made.error());
   std::uint64_t blob_length = 0;
   for (const std::string_view body : bodies) blob_length += body.size();
 
@@ -443,12 +455,9 @@ Result<WrittenIndexFile> write_search_index_parts(const fs::path& index_path, co
     result.mapping = std::move(*mapped);
     return {};
   };
-  auto written = replace_file_with(index_path, content, options);
-  // Once renamed, the index is in place; only its flush to disk is in doubt.
-  if (!written && written.error().step != FileStep::SyncFolder) {
-    return fail("Failed to write the search index: " + written.error().code.message());
+  if (Status written = index_written(replace_file_with(index_path, content, options)); !written) {
+    return fail(written.error());
   }
-  detail::bump(detail::index_counters().index_files_written);
   // Views stay valid as the mapping moves: the mapped pages do not.
   const std::string_view image = result.mapping.view();
   result.documents.reserve(documents.size());
@@ -457,7 +466,7 @@ Result<WrittenIndexFile> write_search_index_parts(const fs::path& index_path, co
     SearchDocument written_document = documents[i];
     std::size_t at = path_positions[i];
     written_document.path = image.substr(at, documents[i].path.size());
-    at += documents[i].path.size() + 32 + 4;
+    at += documents[i].path.size() + kRecordNumbersSize + 4;
     written_document.title = image.substr(at, documents[i].title.size());
     at += documents[i].title.size() + 4;
     written_document.facets = image.substr(at, documents[i].facets.size());

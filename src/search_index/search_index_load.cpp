@@ -1,6 +1,5 @@
 #include "search_index/search_index.hpp"
 
-#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@
 #include "log/log.hpp"
 #include "paths/name_case.hpp"
 #include "paths/path_forms.hpp"
-#include "paths/path_text.hpp"
 #include "platform/durable_file.hpp"
 #include "search_index/index_counters.hpp"
 #include "search_index/search_index_registry.hpp"
@@ -60,11 +58,6 @@ bool same_path(const fs::path& a, const fs::path& b) {
   const std::string& right = b.native();
   if (left == right) return true;
   return path_components(left) == path_components(right);
-}
-
-bool file_exists(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
 }
 
 std::string file_name_text(const fs::path& path) {
@@ -370,7 +363,7 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
       same_as_base = false;
     }
   }
-  if (same_as_base && kept == base->documents.size() && base->mapping && file_exists(path)) {
+  if (same_as_base && kept == base->documents.size() && base->mapping && file_identity(path)) {
     slot->store_index(base);
     return base;
   }
@@ -399,12 +392,6 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
     bodies.push_back(rebuilt_texts[r].body);
   }
 
-  std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    documents[i].offset = offset;
-    offset += bodies[i].size();
-  }
-
   auto written = write_search_index_parts(path, IndexFileParts{&documents, &bodies, hide_ignored});
   std::shared_ptr<SearchIndex> index;
   if (written) {
@@ -424,9 +411,15 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   } else {
     log::warn(kLogTarget, "Search index unavailable for {}: {}", paths::path_to_text(vault), written.error());
     // The refreshed index is kept in memory alone until a write succeeds.
+    // The file writer places the bodies itself; here they lie back to back.
     auto owned = std::make_shared<std::string>();
-    owned->reserve(static_cast<std::size_t>(offset));
-    for (const std::string_view body : bodies) owned->append(body);
+    std::size_t blob_size = 0;
+    for (const std::string_view body : bodies) blob_size += body.size();
+    owned->reserve(blob_size);
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+      documents[i].offset = owned->size();
+      owned->append(bodies[i]);
+    }
     index = new_index(vault, path, hide_ignored, std::move(documents));
     index->owned_texts = own_texts(index->documents);
     index->blob = *owned;

@@ -123,7 +123,8 @@ TEST(ReadSearchIndexFile, RoundTripsDocumentsAndSummarisesFacets) {
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->documents, docs);
   EXPECT_EQ(read->blob, "abc");
-  EXPECT_TRUE(read->blob_in_memory);
+  ASSERT_NE(read->mapping, nullptr);
+  EXPECT_EQ(read->blob.data(), read->mapping->view().data() + read->blob_offset);
   EXPECT_TRUE(read->hide_ignored);
   EXPECT_EQ(read->vault_path, fs::path("/v"));
   EXPECT_EQ(read->index_path, file);

@@ -61,8 +61,10 @@ TEST_F(SearchIndexLoad, EmptyVaultWritesAHeaderOnlyFile) {
   auto index = load();
   ASSERT_NE(index, nullptr);
   EXPECT_TRUE(index->documents.empty());
-  EXPECT_TRUE(index->blob_in_memory);
   EXPECT_EQ(index->blob_offset, kIndexHeaderSize);
+  // The bodies are viewed in the mapped file, right after the records.
+  ASSERT_NE(index->mapping, nullptr);
+  EXPECT_EQ(index->blob.data(), index->mapping->view().data() + index->blob_offset);
   EXPECT_EQ(index->index_path, index_file());
   EXPECT_EQ(index->vault_path, vault_);
   EXPECT_EQ(fs::file_size(index_file()), kIndexHeaderSize);

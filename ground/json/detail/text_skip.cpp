@@ -9,11 +9,6 @@
 
 namespace brelto::json::detail {
 
-namespace {
-
-
-}  // namespace
-
 bool TextSource::skip_number() {
   if (cur_ == end_) return error(Syntax::invalid_number);
   const char first = *cur_++;

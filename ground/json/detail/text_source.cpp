@@ -14,7 +14,6 @@ namespace brelto::json::detail {
 
 namespace {
 
-
 // Bytes that end a plain run inside a string: the closing quote, the
 // backslash, control characters, and the lead of a non-ASCII sequence.
 constexpr auto kStringStop = [] {

@@ -43,33 +43,32 @@ Result<VaultCache> parse_vault_cache(std::string_view bytes) {
   return cache;
 }
 
-CacheFileState read_vault_cache_state(const std::filesystem::path& vault) {
+CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
   const std::filesystem::path file = vault_cache_path(vault);
-  CacheFileState state;
-  CacheReadOutcome& outcome = state.outcome;
+  CacheReadOutcome outcome;
   auto bytes = read_cache_file(file);
   if (!bytes) {
     outcome.kind = CacheReadOutcome::Kind::ReadFailed;
     outcome.message = std::move(bytes.error());
-    return state;
+    return outcome;
   }
-  if (!*bytes) return state;
+  if (!*bytes) return outcome;
   auto parsed = parse_vault_cache((*bytes)->view());
   if (!parsed) {
     outcome.kind = CacheReadOutcome::Kind::ParseFailed;
     outcome.message = fmt::format("Failed to parse cache {}: {}", paths::path_to_text(file), parsed.error());
-    return state;
+    return outcome;
   }
   outcome.kind = CacheReadOutcome::Kind::Loaded;
   outcome.cache = std::move(*parsed);
-  state.bytes = std::move(**bytes);
-  return state;
+  outcome.fingerprint = cache_fingerprint((*bytes)->view());
+  return outcome;
 }
 
-CacheReadOutcome read_vault_cache(const std::filesystem::path& vault) {
-  CacheFileState state = read_vault_cache_state(vault);
-  if (state.outcome.kind == CacheReadOutcome::Kind::Loaded) state.outcome.fingerprint = state.fingerprint();
-  return std::move(state.outcome);
+CacheExpectation cache_expectation_of(const MappedFile& mapped) {
+  const FileIdentity identity = mapped.identity();
+  if (identity_settled(identity)) return identity;
+  return cache_fingerprint(mapped.view());
 }
 
 LoadedCache load_vault_cache(const std::filesystem::path& vault) {
@@ -79,7 +78,6 @@ LoadedCache load_vault_cache(const std::filesystem::path& vault) {
     if (auto held = held_cache(file, *now)) {
       loaded.kind = CacheReadOutcome::Kind::Loaded;
       loaded.cache = std::move(held);
-      loaded.identity = *now;
       loaded.expectation = *now;
       return loaded;
     }
@@ -106,13 +104,8 @@ LoadedCache load_vault_cache(const std::filesystem::path& vault) {
   }
   loaded.kind = CacheReadOutcome::Kind::Loaded;
   loaded.cache = std::make_shared<const VaultCache>(std::move(*parsed));
-  loaded.identity = mapped->identity();
-  if (identity_settled(loaded.identity)) {
-    loaded.expectation = loaded.identity;
-  } else {
-    loaded.expectation = cache_fingerprint(mapped->view());
-  }
-  hold_cache(file, HeldCache{loaded.identity, loaded.cache});
+  loaded.expectation = cache_expectation_of(*mapped);
+  hold_cache(file, HeldCache{mapped->identity(), loaded.cache});
   return loaded;
 }
 

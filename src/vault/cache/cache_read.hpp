@@ -10,7 +10,6 @@
 
 #include "base/atomic_file.hpp"
 #include "base/result.hpp"
-#include "vault/cache/cache_bytes.hpp"
 #include "vault/cache/cache_record.hpp"
 
 namespace brelto::vault::cache {
@@ -41,31 +40,21 @@ struct CacheReadOutcome {
 // cache {}: {}".
 CacheReadOutcome read_vault_cache(const std::filesystem::path& vault);
 
-// read_vault_cache without the fingerprint, with the bytes it was parsed
-// from kept instead: a warm scan that finds nothing changed never needs the
-// fingerprint, and hashing megabytes is a good part of its time.
-struct CacheFileState {
-  CacheReadOutcome outcome;  // `fingerprint` left unset
-  CacheBytes bytes;          // Loaded: the bytes read
-  CacheFingerprint fingerprint() const { return cache_fingerprint(bytes.view()); }
-};
-CacheFileState read_vault_cache_state(const std::filesystem::path& vault);
-
 // The vault's cache file as a shared record: the one held in memory
 // (held_cache.hpp) when the file still has the identity it had when this
 // process last read or wrote it, without opening it; else read, parsed and
-// then held. Kinds and messages as read_vault_cache; `identity` is set for
-// Loaded.
+// then held. Kinds and messages as read_vault_cache.
 struct LoadedCache {
   CacheReadOutcome::Kind kind = CacheReadOutcome::Kind::Missing;
   std::shared_ptr<const VaultCache> cache;  // Loaded
-  FileIdentity identity{};                  // Loaded: of the file as read or held
-  // Loaded: what a writer compares the file with: the identity when it is
-  // settled, else the fingerprint of the bytes read.
-  CacheExpectation expectation;
+  CacheExpectation expectation;             // Loaded: cache_expectation_of the file, or its held identity
   std::string message;                      // ReadFailed, ParseFailed
 };
 LoadedCache load_vault_cache(const std::filesystem::path& vault);
+
+// What a writer compares the cache file read through `mapped` with: its
+// identity when settled (held_cache.hpp), else the fingerprint of its bytes.
+CacheExpectation cache_expectation_of(const MappedFile& mapped);
 
 // True unless the record has the current version and a vault path that is
 // empty or has the vault's `normalize_path_key`.

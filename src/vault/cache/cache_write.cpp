@@ -3,10 +3,10 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <variant>
 
 #include <fmt/core.h>
 
@@ -151,26 +151,25 @@ std::optional<FileIdentity> replace_locked(const fs::path& cache_file, const Vau
     log::warn(cache_log_target, "{}", serialize_cache_error(cache_file, "a text is not valid UTF-8"));
     return std::nullopt;
   }
-  if (!replaced && replaced.error().step != FileStep::SyncFolder) {
+  if (!replaced) {
     const FileError& error = replaced.error();
     const std::string cause = errno_text(error.code.value());
     switch (error.step) {
       case FileStep::Open:
         log::warn(cache_log_target, "{}", temp_cache_file_error(error.file, cause));
-        break;
+        return std::nullopt;
       case FileStep::Write:
       case FileStep::Sync:
         log::warn(cache_log_target, "Failed to flush temp cache file {}: {}", display(error.file), cause);
-        break;
+        return std::nullopt;
       case FileStep::SyncFolder:
-        break;
+        break;  // in place already; only its flush to disk is in doubt
       case FileStep::Target:
       case FileStep::BeforeRename:
       case FileStep::Rename:
         log::warn(cache_log_target, "Failed to replace cache {}: {}", display(cache_file), cause);
-        break;
+        return std::nullopt;
     }
-    return std::nullopt;
   }
   // In place (only its flush to disk may be in doubt). Under the lock no
   // other writer of ours can have replaced it since. Its change time is

@@ -214,12 +214,12 @@ Result<Entries> rescan_vault_cache(const fs::path& vault) {
   const vault::ScanWarnings one_scan;
   const auto t0 = Clock::now();
   migrate_legacy_vault_cache(vault);
-  // What the file is now, by its identity: opened (so a file that cannot
-  // be read fails the reload) but not read.
+  // What the file is now: opened (so a file that cannot be read fails the
+  // reload), its bytes read only while its identity is not settled.
   const fs::path cache_file = vault_cache_path(vault);
   CacheExpectation expected;
   if (auto opened = map_file(cache_file)) {
-    expected = opened->identity();
+    expected = cache_expectation_of(*opened);
   } else if (opened.error() != std::errc::no_such_file_or_directory) {
     return fail(fmt::format("Failed to read cache {}: {}", paths::path_to_text(cache_file), opened.error().message()));
   }

@@ -52,13 +52,4 @@ std::optional<std::string> git_status_output(const git::GitVaultLocation& locati
   return std::move(run->stdout_text);
 }
 
-std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
-                                             paths::NameCase name_case) {
-  auto location = git::find_git_vault_location(vault);
-  if (!location || !*location) return {};
-  auto output = git_status_output(**location);
-  if (!output) return {};
-  return parse_git_status_keys(*output, **location, table, name_case);
-}
-
 }  // namespace brelto::vault::cache

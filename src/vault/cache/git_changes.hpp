@@ -2,7 +2,6 @@
 // The notes that `git` reports as modified (tracked files only), which a
 // warm scan reads again even when their stamps did not change.
 
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,11 +23,5 @@ std::set<std::string> parse_git_status_keys(std::string_view output, const git::
 // nothing when `git` cannot run or exits with another code than 0. Never
 // logs; may run on any thread.
 std::optional<std::string> git_status_output(const git::GitVaultLocation& location);
-
-// Runs the query limited to the vault's folder in its work tree. Empty when the
-// vault is not in a work tree, `git` cannot run or exits with another code
-// than 0; never logs.
-std::set<std::string> git_modified_note_keys(const std::filesystem::path& vault, const NoteStampTable& table,
-                                             paths::NameCase name_case);
 
 }  // namespace brelto::vault::cache

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "base/atomic_file.hpp"
 #include "vault/cache/cache_record.hpp"

@@ -21,6 +21,7 @@
 #include "paths/name_case.hpp"
 #include "paths/path_key.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "vault/cache/cache_key.hpp"
 #include "vault/cache/vault_folder_check.hpp"
 #include "vault/entries/file_kind.hpp"
@@ -116,16 +117,6 @@ StampMetadata metadata_of(const struct stat& info) {
 
 bool is_dot_name(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
-bool ascii_equal_folded(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 // Whether a file of this name could be recorded at all; saves the metadata
 // call for every attachment. file_kind_for_path's answer; ASCII extensions
 // (nearly all) are judged here without building a path.
@@ -134,8 +125,8 @@ bool may_be_note(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view extension = name.substr(dot + 1);
-  if (std::all_of(extension.begin(), extension.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return ascii_equal_folded(extension, "md") || ascii_equal_folded(extension, "markdown");
+  if (text::is_ascii(extension)) {
+    return equals_ascii_case_insensitive(extension, "md") || equals_ascii_case_insensitive(extension, "markdown");
   }
   return vault::file_kind_for_path(fs::path(name)) == vault::file_kind::markdown;
 }
@@ -176,9 +167,7 @@ class NoteNamer {
     const auto stamp = stamp_of(metadata);
     if (!stamp) return std::nullopt;
     std::string relative = joined_relative(listing.relative, name);
-    for (std::size_t at = relative.size() - name.size(); at < relative.size(); ++at) {
-      if (relative[at] == '\\') relative[at] = '/';
-    }
+    std::replace(relative.end() - static_cast<std::ptrdiff_t>(name.size()), relative.end(), '\\', '/');
     // normalize_relative_path's trim: folders named with backslashes can
     // leave slashes at the start.
     const std::size_t first = relative.find_first_not_of('/');
@@ -403,8 +392,8 @@ void walk_folder(StampWalkState& walk, std::string path, std::string relative, b
 // Whether the listing's folder repeats one of the real folders it was
 // reached through (the ancestors test of walk_folder, for the listings made
 // beforehand).
-bool repeats_ancestor(const Listing& listing, bool through_link) {
-  if (through_link) return false;
+bool repeats_ancestor(const Listing& listing) {
+  if (listing.through_link) return false;
   for (const Listing* at = listing.parent; at != nullptr; at = at->parent) {
     if (at->id == listing.id) return true;
   }
@@ -444,7 +433,7 @@ std::deque<Listing> list_tree(const fs::path& root, const vault::VaultBounds& bo
         listing.relative = namer.folder_relative(*parent, name);
       }
       list_and_resolve(listing, bounds, namer);
-      const bool enter = listing.listed && !repeats_ancestor(listing, listing.through_link);
+      const bool enter = listing.listed && !repeats_ancestor(listing);
 
       guard.lock();
       --listing_now;

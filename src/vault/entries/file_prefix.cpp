@@ -2,23 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <optional>
 #include <utility>
 
 namespace brelto::vault {
 namespace {
 
 constexpr std::string_view not_regular = "Not a regular file";
-
-std::optional<std::int64_t> known_unix_seconds(std::int64_t seconds) {
-  if (seconds < 0) return std::nullopt;
-  return seconds;
-}
 
 }  // namespace
 
@@ -35,35 +26,15 @@ Result<OpenedFile> open_regular_file(const std::filesystem::path& path) {
   }
   if (S_ISDIR(info.stx_mode)) return fail(errno_text(EISDIR));
   if (!S_ISREG(info.stx_mode)) return fail(std::string(not_regular));
-  OpenedFile file{std::move(*fd), {}};
-  file.times.modified = known_unix_seconds(info.stx_mtime.tv_sec);
-  if ((info.stx_mask & STATX_BTIME) != 0) file.times.created = known_unix_seconds(info.stx_btime.tv_sec);
-  file.times.size = info.stx_size;
-  return file;
+  return OpenedFile{std::move(*fd), note_file::file_times_of(info)};
 }
 
 Status read_more(const OpenedFile& file, std::string& bytes, std::size_t limit) {
-  std::size_t have = bytes.size();
-  if (have >= limit) return {};
-  // Room for the size seen at the open and one byte more, so that the end
-  // shows without growing the buffer.
-  const std::uint64_t expected = file.times.size;
-  const std::size_t room =
-      expected > have ? static_cast<std::size_t>(std::min<std::uint64_t>(expected, limit)) + 1 : have + 65536;
-  bytes.resize(std::min(room, limit));
-  while (have < limit) {
-    if (have == bytes.size()) bytes.resize(std::min(bytes.size() * 2, limit));
-    const ssize_t got = ::read(file.fd.get(), bytes.data() + have, bytes.size() - have);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      bytes.resize(have);
-      return fail(errno_text(error));
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+  ReadOptions options;
+  options.at_most = limit;
+  if (auto read = read_appending(file.fd.get(), bytes, file.times.size, options); !read) {
+    return fail(errno_text(read.error().value()));
   }
-  bytes.resize(have);
   return {};
 }
 

@@ -1,5 +1,4 @@
 #include "vault/parsing/yaml_scalar.hpp"
-#include "base/text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,9 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "base/text.hpp"
+
 namespace brelto::vault::detail {
 namespace {
-
 
 int digit_value(char c, int base) {
   int value = -1;

@@ -17,7 +17,6 @@
 namespace brelto::vault {
 namespace {
 
-
 bool admitted(std::string_view kind, const VaultFileVisibility& visibility) {
   if (kind == file_kind::pdf) return visibility.pdf;
   if (kind == file_kind::image) return visibility.image;

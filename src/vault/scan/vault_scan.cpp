@@ -45,7 +45,7 @@ Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& 
   std::vector<VaultEntry> entries(files.size());
   enum class Slot : unsigned char { kept, not_a_note, failed };
   std::vector<Slot> slots(files.size(), Slot::kept);
-  std::vector<std::optional<std::string>> failures(files.size());
+  std::vector<std::string> failures(files.size());
   parallel_for(files.size(), entry_grain, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const std::filesystem::path file(std::move(files[i]));
@@ -66,7 +66,7 @@ Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& 
 
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (slots[i] == Slot::failed) log::warn(scan_log_target, "Skipping file: {}", *failures[i]);
+    if (slots[i] == Slot::failed) log::warn(scan_log_target, "Skipping file: {}", failures[i]);
     if (slots[i] != Slot::kept) continue;
     if (kept != i) entries[kept] = std::move(entries[i]);
     ++kept;

@@ -13,7 +13,6 @@
 namespace brelto::vault {
 namespace {
 
-
 thread_local ScanWarnings* open_scan = nullptr;
 
 std::optional<std::string> canonical_text(const std::filesystem::path& path) {

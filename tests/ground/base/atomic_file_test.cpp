@@ -396,6 +396,47 @@ TEST_F(AtomicFile, ReadingWholeFilesAndTheirOptions) {
   EXPECT_EQ(read_all(fd.get()).value(), "text");
 }
 
+TEST_F(AtomicFile, ReadingOnAfterTheBytesAlreadyRead) {
+  const std::string big(200000, 'b');
+  write_text_file(folder_ / "big", big);
+  // The size hint only sizes the buffer: too small, right or too large, the
+  // bytes are the file's, after the ones held, up to `at_most` in all.
+  struct Case {
+    const char* name;
+    std::uint64_t size_hint;
+    std::optional<std::size_t> at_most;
+    std::size_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"no hint, to the end", 0, std::nullopt, big.size()},
+      {"a hint too small", 100, std::nullopt, big.size()},
+      {"the right hint", big.size(), std::nullopt, big.size()},
+      {"a hint too large", big.size() * 3, std::nullopt, big.size()},
+      {"stopped at the limit", big.size(), 1000, 1000},
+      {"nothing more past the limit", big.size(), 10, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDescriptor fd(::open((folder_ / "big").c_str(), O_RDONLY | O_CLOEXEC));
+    std::string bytes;
+    ReadOptions first;
+    first.at_most = 10;
+    ASSERT_TRUE(read_appending(fd.get(), bytes, c.size_hint, first));
+    ASSERT_EQ(bytes, big.substr(0, 10));
+    ReadOptions rest;
+    rest.at_most = c.at_most;
+    ASSERT_TRUE(read_appending(fd.get(), bytes, c.size_hint, rest));
+    EXPECT_EQ(bytes, big.substr(0, c.expected));
+  }
+  // A failed read keeps what was held.
+  FileDescriptor folder(::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string held = "held";
+  auto read = read_appending(folder.get(), held, 0);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), std::errc::is_a_directory);
+  EXPECT_EQ(held, "held");
+}
+
 TEST_F(AtomicFile, StreamedContentReplacesTheFileWhole) {
   write_text_file(folder_ / "index", "old");
   // Small pieces are gathered, a piece larger than the buffer goes straight
