@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -201,6 +202,14 @@ int FileDescriptor::release() { return std::exchange(fd_, -1); }
 int FileDescriptor::close() {
   if (fd_ < 0) return 0;
   return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+}
+
+int lock_file(int fd, bool wait) {
+  const int operation = LOCK_EX | (wait ? 0 : LOCK_NB);
+  while (::flock(fd, operation) != 0) {
+    if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+  }
+  return 0;
 }
 
 int write_all(int fd, std::string_view bytes) {

@@ -48,6 +48,13 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// An exclusive advisory lock (flock) on the open file behind `fd`, waiting
+// for it unless `wait` is false; interrupted calls are retried. 0,
+// EWOULDBLOCK when another open file holds it and `wait` is false, or the
+// errno (ENOLCK, EOPNOTSUPP... where the file system has no such locks).
+// The lock goes with the last descriptor of that open file.
+int lock_file(int fd, bool wait);
+
 // Writes every byte, retrying short writes and interrupted calls; 0 or the
 // errno of the first failure.
 int write_all(int fd, std::string_view bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // Random version-4 UUIDs, for names that must not collide between writers.
 
+#include <cstddef>
 #include <string>
 
 namespace brelto {
@@ -9,5 +10,8 @@ namespace brelto {
 // nibble 4 and the RFC 4122 variant bits. Drawn from the kernel's random
 // source.
 std::string random_uuid_v4();
+
+// Fills `size` bytes at `data` from the same random source.
+void fill_random_bytes(unsigned char* data, std::size_t size);
 
 }  // namespace brelto

@@ -10,6 +10,7 @@
 #include "commands/vault/frontmatter/frontmatter_commands.hpp"
 #include "commands/vault/listing/listing_commands.hpp"
 #include "commands/vault/note_io/note_io_commands.hpp"
+#include "commands/vault/rename_cmds/rename_commands.hpp"
 #include "commands/vault/reveal/reveal_commands.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
@@ -33,6 +34,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_folder_commands(registry);
   register_deletion_commands(registry);
   register_reveal_commands(registry);
+  register_rename_commands(registry);
 }
 
 }  // namespace brelto::commands

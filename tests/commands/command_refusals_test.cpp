@@ -12,6 +12,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "command_fixture.hpp"
@@ -365,6 +367,87 @@ std::vector<Refusal> CommandRefusals::rows() const {
       {{"sync_vault_asset_scope_for_window"}, {{"vaultPath", x}}, kMismatch},
       {{"sync_vault_asset_scope_for_window"}, {{"vaultPath", "/"}}, kMismatch, Vaults::kOtherOnly},
   };
+  // The rename and move commands take one record under `args`. A note no
+  // known vault holds, or one a relative path names, gets no second look in
+  // another vault.
+  const std::vector<std::string> note_renames = {"rename_note", "rename_note_filename", "move_note_to_folder",
+                                                 "auto_rename_untitled"};
+  const auto rename_args = [](const std::string& command, const std::string& vault, const std::string& note) {
+    if (command == "rename_note") {
+      return Json{{"args", {{"vaultPath", vault}, {"oldPath", note}, {"newTitle", "New"}}}};
+    }
+    if (command == "rename_note_filename") {
+      return Json{{"args", {{"vaultPath", vault}, {"oldPath", note}, {"newFilenameStem", "new"}}}};
+    }
+    if (command == "move_note_to_folder") {
+      return Json{{"args", {{"vaultPath", vault}, {"oldPath", note}, {"folderPath", "folder"}}}};
+    }
+    return Json{{"args", {{"vaultPath", vault}, {"notePath", note}}}};
+  };
+  const std::vector<std::tuple<std::string, std::string, std::string, Vaults>> note_refusals = {
+      {a, "missing.md", kMissing, Vaults::kBoth},
+      {a, "../outside/x.md", kOutside, Vaults::kBoth},
+      {a, x + "/x.md", kOutside, Vaults::kBoth},
+      {a, "escape.md", kOutside, Vaults::kBoth},
+      {a, "escape/x.md", kOutside, Vaults::kBoth},
+      {a, a + "/escape.md", kOutside, Vaults::kBoth},
+      {x, "x.md", kMismatch, Vaults::kBoth},
+      {x, x + "/x.md", kMismatch, Vaults::kBoth},
+      {"/", (outside_ / "x.md").relative_path().string(), kMismatch, Vaults::kBoth},
+      {gone, "n.md", kUnavailable, Vaults::kBoth},
+      {"", "n.md", kNoActive, Vaults::kOtherOnly},
+      {x, "x.md", kMismatch, Vaults::kOtherOnly},
+      {"", a + "/n.md", kNoActive, Vaults::kNone},
+  };
+  for (const auto& command : note_renames) {
+    for (const auto& [vault, note, error, vaults] : note_refusals) {
+      table.push_back({{command}, rename_args(command, vault, note), error, vaults});
+    }
+  }
+  // The move's folder lies in the active vault, whatever holds the note.
+  for (const std::string& folder : {std::string("../outside"), x, std::string("escape"), o, std::string("nowhere")}) {
+    table.push_back({{"move_note_to_folder"},
+                     {{"args", {{"vaultPath", a}, {"oldPath", "n.md"}, {"folderPath", folder}}}},
+                     folder == "nowhere" ? kMissing : kOutside});
+  }
+  table.push_back({{"move_note_to_folder"},
+                   {{"args", {{"vaultPath", a}, {"oldPath", o + "/o.md"}, {"folderPath", a + "/folder"}}}},
+                   kOutside});
+  // Git is asked, and notes are rewritten, only in a registered vault.
+  for (const std::string& vault : {x, x + "/repo", std::string("/"), a + "/escape"}) {
+    table.push_back({{"detect_renames"}, {{"args", {{"vaultPath", vault}}}}, kMismatch});
+    table.push_back({{"update_wikilinks_for_renames"},
+                     {{"args",
+                       {{"vaultPath", vault},
+                        {"renames", Json::array({Json{{"old_path", "x.md"}, {"new_path", "y.md"}}})}}}},
+                     kMismatch});
+  }
+  table.push_back({{"update_wikilinks_for_renames"},
+                   {{"args", {{"vaultPath", gone}, {"renames", Json::array()}}}}, kUnavailable});
+  table.push_back({{"update_wikilinks_for_renames"}, {{"args", {{"vaultPath", "  "}, {"renames", Json::array()}}}},
+                   kUnavailable});
+  // A NUL in any path of the record, the new file name included.
+  const std::string nul = std::string(1, '\0') + "zzz";
+  for (const auto& command : note_renames) {
+    table.push_back({{command}, rename_args(command, a + nul, "note.md"), kNul});
+    table.push_back({{command}, rename_args(command, a, "note.md" + nul), kNul});
+    table.push_back({{command}, rename_args(command, x, "note.md" + nul), kNul});
+  }
+  table.push_back({{"rename_note_filename"},
+                   {{"args", {{"vaultPath", a}, {"oldPath", "note.md"}, {"newFilenameStem", "n" + nul}}}},
+                   kNul});
+  table.push_back({{"move_note_to_folder"},
+                   {{"args", {{"vaultPath", a}, {"oldPath", "note.md"}, {"folderPath", "folder" + nul}}}},
+                   kNul});
+  table.push_back({{"detect_renames"}, {{"args", {{"vaultPath", a + nul}}}}, kNul});
+  for (const auto& [old_path, new_path] : {std::pair{"x.md" + nul, std::string("y.md")},
+                                           std::pair{std::string("x.md"), "y.md" + nul}}) {
+    table.push_back({{"update_wikilinks_for_renames"},
+                     {{"args",
+                       {{"vaultPath", a},
+                        {"renames", Json::array({Json{{"old_path", old_path}, {"new_path", new_path}}})}}}},
+                     kNul});
+  }
   // A folder that is no vault is neither walked, read from the cache,
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {

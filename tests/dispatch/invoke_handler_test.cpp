@@ -161,6 +161,7 @@ TEST_F(InvokeHandlerTest, BlockingWorkThatThrowsIsTheFailureOfItsJob) {
       {"save_note_content", "Task panicked: boom"},
       {"batch_delete_notes_async", "Task panicked: boom"},
       {"search_vault", "Search task failed: boom"},
+      {"detect_renames", "Rename detection task panicked: boom"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(dispatch::find_command(c.command)->mode, dispatch::RunMode::BlockingTask) << c.command;

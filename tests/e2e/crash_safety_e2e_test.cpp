@@ -455,5 +455,96 @@ TEST_F(CrashSafetyE2E, TheNextSavesRemoveTempFilesThatKilledWritesLeft) {
   EXPECT_EQ(settings_version_of(read_text_file(sandbox_.config_dir() / "settings.json")).value_or(0), 1);
 }
 
+// Renames survive a killed process: the page renames one note back and
+// forth between two titles while some 200 notes link to it, and the test
+// kills the host at random moments. After each kill a new host lists the
+// vault (which settles what the killed rename left), and then the note is
+// under exactly one of its names with the text of that name, every linking
+// note holds one whole version of its links, and nothing of the rename
+// transaction is left.
+TEST_F(CrashSafetyE2E, ARenameWithLinkRewritesLeavesOneWholeStateAfterEveryKill) {
+  constexpr int kLinkers = 200;
+  const std::string titles[] = {"Alpha", "Beta"};
+  const fs::path names[] = {vault_ / "alpha.md", vault_ / "beta.md"};
+  const std::string body = "Renamed under a crash\n" + filler(0, 64 * 1024) + "\n";
+  auto note_text = [&](int which) { return "---\n_title: " + titles[which] + "\n---\n" + body; };
+  auto linker = [&](int k) { return vault_ / "links" / ("link-" + std::to_string(k) + ".md"); };
+  auto linker_text = [&](int k, const std::string& links) {
+    return "# Link " + std::to_string(k) + "\n\n" + links + "\n" + filler(k + 1, 16 * 1024) + "\n";
+  };
+  // What a link line may read: as first written, or rewritten to either name.
+  const std::vector<std::string> link_lines = {"See [[Alpha]] and [[alpha|the note]].",
+                                               "See [[beta]] and [[beta|the note]].",
+                                               "See [[alpha]] and [[alpha|the note]]."};
+  write_text_file(names[0], note_text(0));
+  for (int k = 0; k < kLinkers; ++k) write_text_file(linker(k), linker_text(k, link_lines[0]));
+  {
+    HostSession host(sandbox_, env_);
+    register_vault(host, vault_, "Crash vault");
+  }
+
+  // A burst renames the note from where it is now to the other name and
+  // back, without waiting for the replies.
+  int at = 0;
+  auto make_burst = [&] {
+    std::vector<Save> saves;
+    for (int i = 0; i < 6; ++i) {
+      const int from = (at + i) % 2;
+      saves.push_back({"rename_note",
+                       Json{{"args", {{"vaultPath", vault_.string()},
+                                      {"oldPath", names[from].filename().string()},
+                                      {"newTitle", titles[1 - from]}}}},
+                       i, 0});
+    }
+    return saves;
+  };
+  std::vector<std::string> expected_notes;
+  for (int k = 0; k < kLinkers; ++k) expected_notes.push_back(fs::relative(linker(k), vault_).string());
+
+  // Settles the vault through a listing and checks it; updates `at`.
+  auto check_round = [&](int round) {
+    HostSession host(sandbox_, env_);
+    Json listed = host.call("list_vault", Json{{"path", vault_.string()}});
+    ASSERT_TRUE(listed.contains("ok")) << "round " << round << ": " << listed.dump().substr(0, 500);
+    const bool alpha = fs::exists(names[0]);
+    const bool beta = fs::exists(names[1]);
+    ASSERT_NE(alpha, beta) << "round " << round << ": the note is under " << (alpha ? "both names" : "neither name");
+    at = alpha ? 0 : 1;
+    EXPECT_EQ(read_text_file(names[at]), note_text(at)) << "round " << round << ": the note is not whole";
+    std::set<std::string> listed_paths;
+    for (const Json& entry : listed["ok"]) listed_paths.insert(entry["path"].get<std::string>());
+    EXPECT_TRUE(listed_paths.contains(names[at].string())) << "round " << round;
+    EXPECT_FALSE(listed_paths.contains(names[1 - at].string())) << "round " << round;
+    for (int k = 0; k < kLinkers; ++k) {
+      const std::string text = read_text_file(linker(k));
+      const bool whole = std::any_of(link_lines.begin(), link_lines.end(),
+                                     [&](const std::string& line) { return text == linker_text(k, line); });
+      EXPECT_TRUE(whole) << "round " << round << ": " << linker(k) << " is torn: " << text.substr(0, 80);
+    }
+    if (fs::exists(vault_ / ".brelto-rename-txn")) {
+      ADD_FAILURE() << "round " << round << ": the transaction was left: "
+                    << ::testing::PrintToString(test_support::names_in(vault_ / ".brelto-rename-txn"));
+    }
+    auto notes = expected_notes;
+    notes.push_back(names[at].filename().string());
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(files_ending_in(vault_, {".md"}), notes) << "round " << round;
+  };
+
+  const auto range = time_burst(make_burst());
+  check_round(0);
+  if (HasFatalFailure()) return;
+  std::size_t rounds_cut_short = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::vector<Save> saves = make_burst();
+    const BurstOutcome outcome = run_burst(saves, random_moment(range));
+    if (outcome.replies < saves.size()) ++rounds_cut_short;
+    check_round(round);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(rounds_cut_short, 0u);
+  std::printf("%zu of %d rename rounds killed mid-burst\n", rounds_cut_short, kRounds);
+}
+
 }  // namespace
 }  // namespace brelto::e2e

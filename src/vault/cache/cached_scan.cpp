@@ -134,6 +134,9 @@ SharedEntries warm_scan(const fs::path& vault, const NoteStampTable& table, cons
 
 Result<CachedListing> scan_steps(const fs::path& vault) {
   if (auto checked = check_vault_folder(vault); !checked) return tl::unexpected(checked.error());
+  // Before the walk: what a killed rename left is settled first, so the
+  // stamps are those of the notes where they now stand.
+  vault::settle_interrupted_renames(vault);
   migrate_legacy_vault_cache(vault);
   const paths::NameCase name_case = paths::folder_name_case(vault);
   // Held in memory, the cache costs nothing to look at first; only a warm
@@ -213,6 +216,7 @@ Result<Entries> rescan_vault_cache(const fs::path& vault) {
   if (auto checked = check_vault_folder(vault); !checked) return tl::unexpected(checked.error());
   const vault::ScanWarnings one_scan;
   const auto t0 = Clock::now();
+  vault::settle_interrupted_renames(vault);
   migrate_legacy_vault_cache(vault);
   // What the file is now: opened (so a file that cannot be read fails the
   // reload), its bytes read only while its identity is not settled.

@@ -10,10 +10,10 @@
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
+#include "renames/rename_recovery.hpp"
 #include "vault/entries/file_entry.hpp"
 #include "vault/entries/file_kind.hpp"
 #include "vault/entries/markdown_entry.hpp"
-#include "vault/scan/rename_recovery.hpp"
 #include "vault/scan/scan_log.hpp"
 #include "vault/scan/vault_walk.hpp"
 
@@ -26,16 +26,22 @@ constexpr std::size_t entry_grain = 32;
 
 }  // namespace
 
+void settle_interrupted_renames(const std::filesystem::path& vault) {
+  if (auto recovered = renames::recover_rename_transactions_unless_busy(vault); !recovered) {
+    log::warn(scan_log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_to_text(vault),
+              recovered.error());
+  }
+}
+
 Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& vault) {
   std::error_code error;
   const auto status = std::filesystem::status(vault, error);
   if (!std::filesystem::exists(status)) return fail("Vault path does not exist: " + paths::path_to_text(vault));
   if (!std::filesystem::is_directory(status)) return fail("Vault path is not a directory: " + paths::path_to_text(vault));
 
-  if (auto recovered = recover_rename_transactions(vault); !recovered) {
-    log::warn(scan_log_target, "Failed to recover pending rename transactions in {}: {}", paths::path_to_text(vault),
-              recovered.error());
-  }
+  // A rename at work in the vault settles its own records: the scan does
+  // not wait for it.
+  settle_interrupted_renames(vault);
 
   // The walk first, then the entries built on every core: each note is
   // opened once and nothing is kept of it but its entry. A slot's entry is

@@ -19,6 +19,13 @@ namespace brelto::vault {
 // lines (in walk order, after the build) are those of a build one by one.
 Result<std::vector<VaultEntry>> scan_vault_entries(const std::filesystem::path& vault);
 
+// Settles what interrupted note renames left in the vault (see
+// renames/rename_recovery.hpp) before a scan or a listing walks it, so the
+// walk sees every note at the one path it now has; a failure is logged and
+// the scan goes on. Skipped while a rename of the vault is at work (it
+// settles them itself). One stat when nothing is pending.
+void settle_interrupted_renames(const std::filesystem::path& vault);
+
 // Newest `modifiedAt` first, entries without one last; ties keep their order.
 void sort_scanned_entries(std::vector<VaultEntry>& entries);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vault/scan/vault_walk.hpp"
@@ -71,13 +72,20 @@ bool classify(const std::filesystem::path& folder, int folder_fd, const dirent& 
 
 // The entries of one folder that the walk keeps, in listing order; empty
 // when the folder cannot be listed.
-std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks links, const VaultBounds& bounds) {
+std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks links, WalkDotEntries dots,
+                               const VaultBounds& bounds) {
   std::vector<Child> children;
   DIR* stream = ::opendir(folder.c_str());
   if (stream == nullptr) return children;
   const int folder_fd = ::dirfd(stream);
   while (const dirent* entry = ::readdir(stream)) {
-    if (entry->d_name[0] == '.') continue;  // also "." and ".."
+    const char* name = entry->d_name;
+    if (name[0] == '.') {
+      // "." and ".." are never entries of the walk.
+      const bool self_or_parent = name[1] == '\0' || (name[1] == '.' && name[2] == '\0');
+      if (dots == WalkDotEntries::skip || self_or_parent) continue;
+      if (dots == WalkDotEntries::enter_except_git && std::string_view(name) == ".git") continue;
+    }
     Child child;
     if (!classify(folder, folder_fd, *entry, links, bounds, child)) continue;
     if (!listable_name(folder, entry->d_name)) continue;
@@ -90,13 +98,13 @@ std::vector<Child> list_folder(const std::filesystem::path& folder, WalkLinks li
 
 // The walk itself; `take` receives each file's path as text.
 template <class Take>
-void walk_kept_files(const std::filesystem::path& root, WalkLinks links, Take&& take) {
+void walk_kept_files(const std::filesystem::path& root, WalkLinks links, WalkDotEntries dots, Take&& take) {
   struct stat info {};
   if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
 
   const VaultBounds bounds(root);
   std::vector<Frame> stack;
-  stack.push_back(Frame{root, FolderId{info.st_dev, info.st_ino}, list_folder(root, links, bounds)});
+  stack.push_back(Frame{root, FolderId{info.st_dev, info.st_ino}, list_folder(root, links, dots, bounds)});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.children.size()) {
@@ -118,7 +126,7 @@ void walk_kept_files(const std::filesystem::path& root, WalkLinks links, Take&& 
     for (const Frame& ancestor : stack) on_path = on_path || ancestor.id == child.id;
     if (on_path) continue;
     const FolderId id = child.id;
-    std::vector<Child> grandchildren = list_folder(path, links, bounds);
+    std::vector<Child> grandchildren = list_folder(path, links, dots, bounds);
     // `frame` and `child` may move with the stack from here on.
     stack.push_back(Frame{std::move(path), id, std::move(grandchildren)});
   }
@@ -127,13 +135,13 @@ void walk_kept_files(const std::filesystem::path& root, WalkLinks links, Take&& 
 }  // namespace
 
 void walk_vault_files(const std::filesystem::path& root, WalkLinks links,
-                      const std::function<void(const std::filesystem::path&)>& visit) {
-  walk_kept_files(root, links, [&visit](std::string&& path) { visit(std::filesystem::path(std::move(path))); });
+                      const std::function<void(const std::filesystem::path&)>& visit, WalkDotEntries dots) {
+  walk_kept_files(root, links, dots, [&visit](std::string&& path) { visit(std::filesystem::path(std::move(path))); });
 }
 
-std::vector<std::string> vault_file_paths(const std::filesystem::path& root, WalkLinks links) {
+std::vector<std::string> vault_file_paths(const std::filesystem::path& root, WalkLinks links, WalkDotEntries dots) {
   std::vector<std::string> files;
-  walk_kept_files(root, links, [&files](std::string&& path) { files.push_back(std::move(path)); });
+  walk_kept_files(root, links, dots, [&files](std::string&& path) { files.push_back(std::move(path)); });
   return files;
 }
 

@@ -347,6 +347,24 @@ TEST_F(AtomicFile, PlainAndNoReplaceRenames) {
   EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"c"});
 }
 
+// flock conflicts between open files, also within one process; a second
+// descriptor of the same open file shares the lock, and closing the holder
+// frees it.
+TEST_F(AtomicFile, ExclusiveLocksOnOpenFiles) {
+  FileDescriptor first(::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor second(::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(first.is_open() && second.is_open());
+  EXPECT_EQ(lock_file(first.get(), false), 0);
+  EXPECT_EQ(lock_file(second.get(), false), EWOULDBLOCK);
+  FileDescriptor shared(::dup(first.get()));
+  EXPECT_EQ(lock_file(shared.get(), false), 0);
+  shared.close();
+  EXPECT_EQ(lock_file(second.get(), false), EWOULDBLOCK);
+  first.close();
+  EXPECT_EQ(lock_file(second.get(), true), 0);
+  EXPECT_EQ(lock_file(-1, false), EBADF);
+}
+
 TEST_F(AtomicFile, ReadingWholeFilesAndTheirOptions) {
   const std::string big(200000, 'b');
   write_text_file(folder_ / "big", big);

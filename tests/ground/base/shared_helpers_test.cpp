@@ -11,6 +11,7 @@
 #include "base/env_var.hpp"
 #include "base/names.hpp"
 #include "base/text.hpp"
+#include "base/uuid.hpp"
 #include "support/scoped_env_var.hpp"
 
 namespace brelto {
@@ -24,6 +25,24 @@ TEST(Sha256Hex, KnownDigests) {
   EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
   EXPECT_EQ(sha256_hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(RandomSource, UuidsAndBytes) {
+  const std::string a = random_uuid_v4();
+  const std::string b = random_uuid_v4();
+  ASSERT_EQ(a.size(), 36u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a[14], '4');
+  EXPECT_NE(std::string("89ab").find(a[19]), std::string::npos);
+  for (std::size_t i : {8u, 13u, 18u, 23u}) EXPECT_EQ(a[i], '-');
+  // 64 bytes drawn twice do not come out the same, and a long draw is filled
+  // to its end (some byte of the last 16 is not zero).
+  std::string first(64, '\0');
+  std::string second(64, '\0');
+  fill_random_bytes(reinterpret_cast<unsigned char*>(first.data()), first.size());
+  fill_random_bytes(reinterpret_cast<unsigned char*>(second.data()), second.size());
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.substr(48), std::string(16, '\0'));
 }
 
 TEST(EnvVarTrimmed, ValuesAndAbsence) {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "scan_test_support.hpp"
+#include "renames/rename_recovery.hpp"
 #include "support/temp_folder.hpp"
 #include "vault/scan/index_notes.hpp"
 #include "vault/scan/index_paths.hpp"
-#include "vault/scan/rename_recovery.hpp"
 
 namespace brelto::vault {
 namespace {
@@ -109,7 +109,7 @@ TEST(IndexNotes, OutsideGitNothingIsFilteredOrRecovered) {
   const std::vector<fs::path> candidates{"v/b.md", "v/a.md"};
   EXPECT_EQ(collect_index_paths("v", candidates, true), candidates);
   EXPECT_EQ(collect_index_paths("v", candidates, false), candidates);
-  EXPECT_TRUE(recover_rename_transactions("v"));
+  EXPECT_TRUE(renames::recover_rename_transactions_unless_busy("v"));
 }
 
 }  // namespace
