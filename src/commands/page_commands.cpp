@@ -5,9 +5,13 @@
 #include "commands/doctor/doctor_commands.hpp"
 #include "commands/logging/log_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
+#include "commands/vault/attachments/attachment_commands.hpp"
+#include "commands/vault/attachments/rename_attachment_command.hpp"
 #include "commands/vault/deletion/deletion_commands.hpp"
 #include "commands/vault/folders/folder_commands.hpp"
 #include "commands/vault/frontmatter/frontmatter_commands.hpp"
+#include "commands/vault/images/image_commands.hpp"
+#include "commands/vault/images/remote_image_command.hpp"
 #include "commands/vault/listing/listing_commands.hpp"
 #include "commands/vault/note_io/note_io_commands.hpp"
 #include "commands/vault/rename_cmds/rename_commands.hpp"
@@ -33,7 +37,11 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_listing_commands(registry);
   register_folder_commands(registry);
   register_deletion_commands(registry);
+  register_attachment_commands(registry);
   register_reveal_commands(registry);
+  register_remote_image_command(registry);
+  register_image_commands(registry);
+  register_rename_attachment_command(registry);
   register_rename_commands(registry);
 }
 

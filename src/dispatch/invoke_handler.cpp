@@ -21,11 +21,12 @@ Result<std::string> run_prepared(const PreparedCall& prepared, std::string_view 
 }
 
 // The reply when blocking work throws: its blocking job panicked, which the
-// search reports as its search task failing, the rename detection as its
-// own task panicking.
+// search and the remote image import report as their task failing, the
+// rename detection as its own task panicking.
 std::string blocking_panic_error(std::string_view command, std::string_view panic) {
   if (command == "search_vault") return fmt::format("Search task failed: {}", panic);
   if (command == "detect_renames") return fmt::format("Rename detection task panicked: {}", panic);
+  if (command == "download_remote_image_to_vault") return fmt::format("Remote image task failed: {}", panic);
   return fmt::format("Task panicked: {}", panic);
 }
 

@@ -448,6 +448,61 @@ std::vector<Refusal> CommandRefusals::rows() const {
                         {"renames", Json::array({Json{{"old_path", old_path}, {"new_path", new_path}}})}}}},
                      kNul});
   }
+  // The image commands store only in the active or a registered vault,
+  // whatever the image.
+  const std::string attachment_nul = std::string(1, '\0') + "zzz";
+  const std::vector<std::tuple<std::string, std::string, Vaults>> image_vault_refusals = {
+      {x, kMismatch, Vaults::kBoth},          {"/", kMismatch, Vaults::kBoth},
+      {a + "/escape", kMismatch, Vaults::kBoth}, {gone, kUnavailable, Vaults::kBoth},
+      {x, kMismatch, Vaults::kOtherOnly},     {"", kNoActive, Vaults::kOtherOnly},
+      {a + attachment_nul, kNul, Vaults::kBoth},
+  };
+  for (const auto& [vault, error, vaults] : image_vault_refusals) {
+    table.push_back({{"save_image"}, {{"vaultPath", vault}, {"filename", "x.png"}, {"data", "eA=="}}, error, vaults});
+    table.push_back({{"copy_image_to_vault"}, {{"vaultPath", vault}, {"sourcePath", x + "/x.md"}}, error, vaults});
+    table.push_back(
+        {{"download_remote_image_to_vault"}, {{"vaultPath", vault}, {"url", "http://images.test/x.png"}}, error, vaults});
+  }
+  table.push_back({{"copy_image_to_vault"}, {{"vaultPath", a}, {"sourcePath", x + "/x.md" + attachment_nul}}, kNul});
+  // rename_attachment finds its file as the note renames find theirs.
+  const auto attachment_rename_args = [](const std::string& vault, const std::string& source) {
+    return Json{{"args", {{"vaultPath", vault}, {"sourcePath", source}, {"requestedName", "renamed"}}}};
+  };
+  const std::vector<std::tuple<std::string, std::string, std::string, Vaults>> attachment_rename_refusals = {
+      {a, "missing.png", kMissing, Vaults::kBoth},
+      {a, "../outside/x.md", kOutside, Vaults::kBoth},
+      {a, x + "/x.md", kOutside, Vaults::kBoth},
+      {a, "escape.md", kOutside, Vaults::kBoth},
+      {a, "escape/x.md", kOutside, Vaults::kBoth},
+      {x, "x.md", kMismatch, Vaults::kBoth},
+      {x, x + "/x.md", kMismatch, Vaults::kBoth},
+      {"/", (outside_ / "x.md").relative_path().string(), kMismatch, Vaults::kBoth},
+      {gone, "n.md", kUnavailable, Vaults::kBoth},
+      {"", "n.md", kNoActive, Vaults::kOtherOnly},
+      {a + attachment_nul, "n.md", kNul, Vaults::kBoth},
+      {a, "n.md" + attachment_nul, kNul, Vaults::kBoth},
+  };
+  for (const auto& [vault, source, error, vaults] : attachment_rename_refusals) {
+    table.push_back({{"rename_attachment"}, attachment_rename_args(vault, source), error, vaults});
+  }
+  // The attachment clean-up reads and deletes in the active vault only.
+  for (const std::string command : {"delete_attachments", "scan_orphan_attachments"}) {
+    const auto cleanup_args = [&command](const std::string& vault) {
+      Json record{{"vaultPath", vault}};
+      if (command == "delete_attachments") record["paths"] = Json::array({"attachments/a.png"});
+      return Json{{"args", record}};
+    };
+    table.push_back({{command}, cleanup_args(x), kMismatch});
+    table.push_back({{command}, cleanup_args("/"), kMismatch});
+    table.push_back({{command}, cleanup_args(a + "/escape"), kMismatch});
+    table.push_back({{command}, cleanup_args(gone), kUnavailable});
+    table.push_back({{command}, cleanup_args(""), kNoActive, Vaults::kOtherOnly});
+    table.push_back({{command}, cleanup_args(o), kMismatch, Vaults::kNone});
+    table.push_back({{command}, cleanup_args(a + nul), kNul});
+  }
+  table.push_back({{"delete_attachments"},
+                   {{"args", {{"vaultPath", a}, {"paths", {"attachments/a.png", "attachments/n.md" + nul}}}}},
+                   kNul});
   // A folder that is no vault is neither walked, read from the cache,
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {

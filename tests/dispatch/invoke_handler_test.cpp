@@ -162,6 +162,7 @@ TEST_F(InvokeHandlerTest, BlockingWorkThatThrowsIsTheFailureOfItsJob) {
       {"batch_delete_notes_async", "Task panicked: boom"},
       {"search_vault", "Search task failed: boom"},
       {"detect_renames", "Rename detection task panicked: boom"},
+      {"download_remote_image_to_vault", "Remote image task failed: boom"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(dispatch::find_command(c.command)->mode, dispatch::RunMode::BlockingTask) << c.command;

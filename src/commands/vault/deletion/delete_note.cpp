@@ -18,7 +18,12 @@ Result<DeleteNoteReply> delete_note(const std::string& path, const std::optional
   DeleteNoteReply reply;
   if (named) {
     auto outcome = delete_note_with_attachment_sweep(vault->root.native(), *full);
-    if (!outcome) return fail(std::move(outcome).error());
+    if (!outcome) {
+      // The sweep may fail after the note is gone: the caches must not keep
+      // it either way (a note still there is only read again).
+      vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{*full});
+      return fail(std::move(outcome).error());
+    }
     reply = {*full, *outcome};
   } else {
     auto deleted = trash_note_file(*full);

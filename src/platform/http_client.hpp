@@ -1,0 +1,96 @@
+#pragma once
+// A small blocking HTTP client (GET over http and https) and host look-up
+// through the system resolver.
+//
+// Every request builds its own connection and drops it afterwards. Nothing
+// is followed or guessed on the caller's behalf: no redirects, no proxy
+// (not even one named by the environment: it would decide itself where the
+// connection goes), no other protocols. A request can be pinned to one
+// address: the host name is not looked up, it still names the server in
+// the Host header and for TLS, and a connection to any other address is
+// refused.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/web_url.hpp"
+
+namespace brelto::platform {
+
+// The host's addresses for TCP, in the resolver's order. "Failed to look up
+// {}: {}" (host, the resolver's text).
+Result<std::vector<IpAddress>> lookup_host(std::string_view host, std::uint16_t port);
+
+struct HttpHeader {
+  std::string name;
+  // As received, surrounding spaces and tabs cut.
+  std::string value;
+};
+
+struct HttpResponseHead {
+  int status = 0;
+  std::vector<HttpHeader> headers;
+
+  // The first header of that name (ASCII case-insensitive).
+  const std::string* header(std::string_view name) const;
+};
+
+struct HttpRequest {
+  WebUrl url;  // http or https; the fragment is not sent
+  std::vector<HttpHeader> headers;
+  std::string user_agent;
+  // The one address the connection may go to, instead of looking the host
+  // up.
+  std::optional<IpAddress> pinned_address;
+  // Where the connection really goes, host and port both replaced (a test
+  // sends a pinned request to its loopback server); it becomes the one
+  // address allowed.
+  struct ConnectTarget {
+    IpAddress address;
+    std::uint16_t port = 0;
+  };
+  std::optional<ConnectTarget> connect_to;
+
+  std::chrono::milliseconds connect_timeout{5000};
+  // From the start until the response head is complete.
+  std::chrono::milliseconds head_timeout{15000};
+  // The longest wait for the next bytes of the body.
+  std::chrono::milliseconds read_timeout{15000};
+  // A longer body ends the transfer (BodyTooLarge).
+  std::size_t max_body_bytes = 64u << 20;
+  // Asked once the head is complete: false ends the transfer there, with
+  // the head and no body.
+  std::function<bool(const HttpResponseHead&)> wants_body;
+};
+
+struct HttpResponse {
+  HttpResponseHead head;
+  std::string body;
+  // False when `wants_body` declined it.
+  bool body_read = true;
+};
+
+enum class HttpFailure {
+  Setup,         // the request could not be prepared
+  Request,       // connection, TLS, sending, or the head (time limit included)
+  BodyRead,      // the body after a complete head (time limit included)
+  BodyTooLarge,  // the body grew past max_body_bytes
+};
+
+struct HttpError {
+  HttpFailure kind;
+  // What went wrong, for logs.
+  std::string message;
+};
+
+tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request);
+
+}  // namespace brelto::platform
