@@ -425,6 +425,11 @@ std::error_code rename_file(const fs::path& from, const fs::path& to) {
   return os_error(errno);
 }
 
+std::error_code remove_file(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0) return {};
+  return os_error(errno);
+}
+
 namespace {
 
 FileResult write_whole(const fs::path& path, std::string_view bytes, const InPlaceOptions& options, int flags) {

@@ -69,6 +69,10 @@ int sync_folder(const std::filesystem::path& folder);
 // A plain rename that replaces what stands at `to`.
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Removes the file at `path` (unlink): a link goes itself, never what it
+// names, and a folder fails instead of going when empty.
+std::error_code remove_file(const std::filesystem::path& path);
+
 struct ReadOptions {
   // Opens without waiting: a FIFO standing where a file is expected cannot
   // stall the reader.

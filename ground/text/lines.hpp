@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace brelto::text {
 
@@ -19,6 +20,16 @@ inline std::string_view line_at(std::string_view text, std::size_t at, std::size
   std::string_view line = text.substr(at, lf - at);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
+}
+
+// Every line of `text` as `line_at` cuts it, in order; a final LF ends the
+// last line and starts none.
+inline std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  if (text.empty()) return lines;
+  std::size_t at = 0;
+  while (at != std::string_view::npos) lines.push_back(line_at(text, at, at));
+  return lines;
 }
 
 // The count of leading spaces and tabs.

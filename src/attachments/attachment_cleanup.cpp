@@ -1,9 +1,7 @@
 #include "attachments/attachment_cleanup.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <unordered_set>
 
@@ -55,13 +53,6 @@ std::optional<AttachmentRequest> accepted_attachment_request(std::string_view re
   }
 }
 
-// unlink, not remove: a folder must fail rather than go when empty, and a
-// link is removed itself, never what it points at.
-std::error_code unlink_attachment(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0) return {};
-  return {errno, std::generic_category()};
-}
-
 // The folder holding the file, links resolved, still lies in the vault: a
 // link to a folder elsewhere does not make that folder's files attachments.
 bool parent_stays_in_vault(const fs::path& vault_root, const fs::path& full) {
@@ -96,7 +87,7 @@ AttachmentDeleteOutcome delete_one_attachment(const fs::path& vault_root, const 
   }
   // The watcher matches absolute paths only.
   vault_watcher::mark_self_write(fs::absolute(full, error));
-  if (const std::error_code removed = unlink_attachment(full)) {
+  if (const std::error_code removed = remove_file(full)) {
     outcome.outcome = AttachmentDeleteKind::failed;
     outcome.message = removed.message();
     return outcome;

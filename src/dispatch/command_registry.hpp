@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +31,31 @@
 
 namespace brelto::dispatch {
 
+// Where a task command's reply goes. A body that can only answer later
+// (once a dialog is answered) takes the reply here and returns at once,
+// so that no worker waits with it: whatever it returns is then dropped, and
+// its reply goes out when it calls the one it took, once, from any thread.
+class ReplySlot {
+ public:
+  using Reply = std::function<void(Result<std::string>)>;
+  explicit ReplySlot(Reply reply) : reply_(std::move(reply)) {}
+  Reply take() {
+    taken_ = true;
+    return reply_;
+  }
+  bool taken() const { return taken_; }
+
+ private:
+  Reply reply_;
+  bool taken_ = false;
+};
+
 struct CallContext {
   platform::AppHandle& app;
   std::string_view command;
   std::string window_label;
+  // Set for task commands only; elsewhere a body answers by returning.
+  std::shared_ptr<ReplySlot> reply_slot{};
 };
 
 // The work of one call once its arguments are read: the reply's JSON text
@@ -129,7 +151,7 @@ CommandPreparer make_preparer(F body, std::vector<std::string> keys, std::tuple<
       return true;
     }() && ...);
     if (!ok) return fail(std::move(error));
-    CallContext captured{context.app, context.command, context.window_label};
+    CallContext captured{context.app, context.command, context.window_label, context.reply_slot};
     return PreparedCall([body, captured, values = std::move(values)]() mutable -> Result<std::string> {
       if constexpr (WithContext) {
         using R = std::invoke_result_t<F, const CallContext&, JsonParams...>;

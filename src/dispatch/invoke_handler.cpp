@@ -43,8 +43,8 @@ Result<std::string> run_blocking(const PreparedCall& prepared, std::string_view 
 // puts it.
 template <class Run>
 void prepare_and_run(const CommandPreparer& preparer, platform::AppHandle& app, const platform::CommandCall& call,
-                     Run run) {
-  CallContext context{app, call.name, call.window_label};
+                     Run run, std::shared_ptr<ReplySlot> reply_slot = nullptr) {
+  CallContext context{app, call.name, call.window_label, std::move(reply_slot)};
   Result<PreparedCall> prepared = fail("");
   auto panic = platform::run_guarded([&] { prepared = preparer(context, call); }, "command arguments");
   if (panic) {
@@ -76,8 +76,15 @@ bool invoke_handler(const CommandRegistry& registry, platform::AppHandle& app, p
     case RunMode::Task: {
       auto owned = std::make_shared<platform::CommandCall>(std::move(call));
       app.runtime().spawn([preparer, &app, owned] {
-        prepare_and_run(*preparer, app, *owned,
-                        [&](PreparedCall prepared) { owned->reply(run_prepared(prepared, "Task failed: ")); });
+        auto slot = std::make_shared<ReplySlot>(owned->reply);
+        prepare_and_run(
+            *preparer, app, *owned,
+            [&](PreparedCall prepared) {
+              auto reply = run_prepared(prepared, "Task failed: ");
+              // A body that took its reply over answers by itself.
+              if (!slot->taken()) owned->reply(std::move(reply));
+            },
+            slot);
       });
       break;
     }

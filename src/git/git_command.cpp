@@ -23,13 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 12> kFixedOptions{
+// No `safe.directory` override: a repository owned by another user keeps
+// git's own refusal ("dubious ownership") unless the user trusted it in
+// their own configuration, since its configuration could otherwise start
+// programs as us (hooks, filters, diff drivers, gpg.program).
+constexpr std::array<std::string_view, kFixedGitArgumentCount> kFixedOptions{
     "-c", "core.quotePath=false",    // non-ASCII paths printed as they are
     "-c", "protocol.ext.allow=never",  // no ext:: transport
     "-c", "protocol.file.allow=user",  // file:// only for what the user started
     "-c", "core.fsmonitor=false",    // no monitor hook started
     "-c", "core.sshCommand=ssh",     // whatever a repository configures
-    "-c", "safe.directory=*",        // folders owned by anyone
 };
 static_assert(kFixedOptions.size() == kFixedGitArgumentCount);
 

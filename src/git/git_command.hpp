@@ -1,7 +1,8 @@
 #pragma once
 // The one way the app runs `git`: the configured program with fixed
 // options, an argument vector (never a shell string) and, for path lists,
-// NUL-separated input and output. The git subsystem extends this runner.
+// NUL-separated input and output. `git/git_runner.hpp` runs what is built
+// here and reads its output.
 
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +25,7 @@ platform::ProcessSpec git_base_command();
 Result<platform::ProcessSpec> git_command_in(const std::filesystem::path& folder);
 
 // The number of fixed arguments every run starts with ("-c" and a setting,
-// six times).
-inline constexpr std::size_t kFixedGitArgumentCount = 12;
+// five times), right after the program.
+inline constexpr std::size_t kFixedGitArgumentCount = 10;
 
 }  // namespace brelto::git

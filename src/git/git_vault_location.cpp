@@ -107,4 +107,28 @@ std::optional<std::string> backslashes_to_slashes(const GitVaultLocation& locati
   return converted.substr(prefix.size() + 1);
 }
 
+std::string to_git_pathspec(const GitVaultLocation& location, const std::filesystem::path& vault_relative) {
+  std::string joined;
+  for (const auto& part : vault_relative.relative_path()) {
+    const std::string& name = part.native();
+    if (name.empty() || name == "." || name == "..") continue;
+    if (!joined.empty()) joined += '/';
+    joined += text::utf8_lossy(name);
+  }
+  if (location.prefix.empty()) return joined;
+  if (joined.empty()) return location.prefix;
+  return location.prefix + "/" + joined;
+}
+
+bool is_inside_git_work_tree(const std::filesystem::path& folder) {
+  if (!is_existing_folder(folder)) return false;
+  auto command = git_command_in(folder);
+  if (!command) return false;
+  command->argv.emplace_back("rev-parse");
+  command->argv.emplace_back("--is-inside-work-tree");
+  auto run = platform::run_to_completion(*command);
+  if (!run || run->status.code != 0) return false;
+  return text::trim_white_space(text::utf8_lossy(run->stdout_text)) == "true";
+}
+
 }  // namespace brelto::git

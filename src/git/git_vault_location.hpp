@@ -53,6 +53,21 @@ Result<std::optional<GitVaultLocation>> find_git_vault_location(const std::files
 // path outside it. With an empty prefix the whole converted path.
 std::optional<std::string> backslashes_to_slashes(const GitVaultLocation& location, std::string_view path);
 
+// The repository-relative path of a vault file or folder, for git's
+// pathspec: the plain names of `vault_relative` (a root, "." and ".." parts
+// are dropped, not resolved, so a/../b gives a/b), invalid UTF-8 replaced,
+// joined with "/" and put after the prefix ("notes/a.md"; the prefix alone
+// for an empty path). A backslash is a name character here, as it is in a
+// file name on this system.
+std::string to_git_pathspec(const GitVaultLocation& location, const std::filesystem::path& vault_relative);
+
+// True when git places the folder (an existing one, links followed) in a
+// work tree: `git -C <folder> rev-parse --is-inside-work-tree` run once
+// (no prompts, no retry) exits 0 and prints "true". Never fails: a missing
+// folder, a name git cannot be given and a git that cannot start all give
+// false.
+bool is_inside_git_work_tree(const std::filesystem::path& folder);
+
 inline std::optional<std::string> git_path_to_vault_relative(const GitVaultLocation& location,
                                                              std::string_view path) {
   return backslashes_to_slashes(location, path);

@@ -205,6 +205,8 @@ void HeadlessApp::handle_line(const std::string& line) {
       return handle_window_event(message, input.id, input.has_id);
     case InputKind::Query:
       return handle_query(message, input.id);
+    case InputKind::DialogAnswer:
+      return handle_dialog_answer(message, input.id);
     case InputKind::Ping:
       write(Json{{"pong", message.at("ping")}}.dump());
       return;
@@ -346,6 +348,52 @@ void HeadlessApp::handle_query(const Json& message, const std::string& id) {
   }
 }
 
+void HeadlessApp::show_open_file(OpenFileDialog dialog, OpenFileCallback done) {
+  runtime_->loop().post([this, dialog = std::move(dialog), done = std::move(done)]() mutable {
+    if (exiting_.load()) {
+      done(OpenFileAnswer{});
+      return;
+    }
+    const std::uint64_t dialog_id = next_dialog_id_++;
+    Json filters = Json::array();
+    for (const auto& filter : dialog.filters) {
+      filters.push_back(Json{{"name", filter.name}, {"extensions", filter.extensions}});
+    }
+    Json line{{"dialog", "open_file"},
+              {"dialogId", dialog_id},
+              {"title", dialog.title ? Json(*dialog.title) : Json(nullptr)},
+              {"filters", std::move(filters)},
+              {"startingFolder", dialog.starting_folder ? Json(dialog.starting_folder->string()) : Json(nullptr)}};
+    open_dialogs_.emplace(dialog_id, std::move(done));
+    write(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+  });
+}
+
+void HeadlessApp::handle_dialog_answer(const Json& message, const std::string& id) {
+  const Json& which = message.at("dialogAnswer");
+  auto it = which.is_number_unsigned() ? open_dialogs_.find(which.get<std::uint64_t>()) : open_dialogs_.end();
+  if (it == open_dialogs_.end()) {
+    write(error_line(id, "no open dialog " + which.dump()));
+    return;
+  }
+  auto path = message.find("path");
+  if (path == message.end() || !(path->is_null() || path->is_string())) {
+    write(error_line(id, "a dialog answer needs a path, a text or null"));
+    return;
+  }
+  OpenFileCallback done = std::move(it->second);
+  open_dialogs_.erase(it);
+  if (path->is_null()) {
+    done(OpenFileAnswer{DialogEnd::Cancelled, {}});
+  } else {
+    done(OpenFileAnswer{DialogEnd::Chosen, std::filesystem::path(path->get<std::string>())});
+  }
+}
+
+void HeadlessApp::drop_open_dialogs() {
+  for (auto& [dialog_id, done] : std::exchange(open_dialogs_, {})) done(OpenFileAnswer{});
+}
+
 void HeadlessApp::close_window(const std::string& label) {
   CloseRequest close;
   dispatch(WindowEvent{label, WindowEventKind::CloseRequested, false, &close});
@@ -366,6 +414,9 @@ void HeadlessApp::destroy_window(const std::string& label) {
 void HeadlessApp::begin_exit(int code) {
   if (exiting_.exchange(true)) return;
   dispatch(run_event::ExitRequested{code});
+  // Dialogs close with the application: their askers learn that no answer
+  // will come and can still reply before the exit line.
+  drop_open_dialogs();
   for (const auto& label : window_labels()) {
     {
       std::lock_guard lock(mutex_);

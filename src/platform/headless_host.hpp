@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "json/value_fwd.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/headless_window.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
@@ -47,7 +48,7 @@ struct HeadlessOptions {
 // HD screen with a task bar at the bottom.
 std::vector<Monitor> default_monitors();
 
-class HeadlessApp final : public AppHandle {
+class HeadlessApp final : public AppHandle, public DialogHost {
  public:
   HeadlessApp(AppBuilder builder, AppContext context, KnownFolders paths, HeadlessOptions options);
   ~HeadlessApp() override;
@@ -84,6 +85,9 @@ class HeadlessApp final : public AppHandle {
   void exit(int code) override;
   void restart() override;
 
+  // DialogHost: the dialog is a line out, its answer a line in.
+  void show_open_file(OpenFileDialog dialog, OpenFileCallback done) override;
+
   std::shared_ptr<HeadlessWindow> headless_window(std::string_view label);
 
  private:
@@ -92,6 +96,9 @@ class HeadlessApp final : public AppHandle {
   void handle_scheme(const json::Value& message, const std::string& id);
   void handle_window_event(const json::Value& message, const std::string& id, bool has_id);
   void handle_query(const json::Value& message, const std::string& id);
+  void handle_dialog_answer(const json::Value& message, const std::string& id);
+  // Ends every open dialog without an answer.
+  void drop_open_dialogs();
   void close_window(const std::string& label);
   void destroy_window(const std::string& label);
   void dispatch(const RunEvent& event);
@@ -140,6 +147,11 @@ class HeadlessApp final : public AppHandle {
   std::uint64_t next_ticket_ = 0;
   bool output_closed_ = false;
   std::atomic<std::uint64_t> settled_{0};
+
+  // Open dialogs by their id, waiting for the page's answer. Touched on the
+  // event loop only.
+  std::map<std::uint64_t, OpenFileCallback> open_dialogs_;
+  std::uint64_t next_dialog_id_ = 1;
 
   std::atomic<bool> exiting_{false};
   // The exit waits (touched on the event loop only) while replies are owed.

@@ -26,7 +26,7 @@ std::vector<std::string> take_input_lines(std::string& pending);
 // codec reads). A deeper line is refused before anything walks it.
 inline constexpr int kMaxInputDepth = 128;
 
-enum class InputKind { NotAnObject, TooDeep, Command, Scheme, WindowEvent, Query, Ping, Quit, Unknown };
+enum class InputKind { NotAnObject, TooDeep, Command, Scheme, WindowEvent, Query, DialogAnswer, Ping, Quit, Unknown };
 
 struct InputLine {
   InputKind kind = InputKind::NotAnObject;

@@ -9,6 +9,7 @@
 #include "git/git_command.hpp"
 #include "git/git_vault_location.hpp"
 #include "platform/process.hpp"
+#include "text/lines.hpp"
 #include "text/utf8.hpp"
 
 namespace brelto::renames {
@@ -89,11 +90,7 @@ std::vector<std::string_view> tab_fields(std::string_view line) {
 
 std::vector<DetectedRename> parse_rename_lines(std::string_view output, const git::GitVaultLocation& location) {
   std::vector<DetectedRename> renames;
-  while (!output.empty()) {
-    const std::size_t newline = output.find('\n');
-    std::string_view line = output.substr(0, newline);
-    output = newline == std::string_view::npos ? std::string_view{} : output.substr(newline + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const std::string_view line : text::split_lines(output)) {
     const std::vector<std::string_view> fields = tab_fields(line);
     if (fields.size() < 3 || !fields[0].starts_with('R')) continue;
     std::optional<std::string> old_path = vault_relative_git_path(location, fields[1]);

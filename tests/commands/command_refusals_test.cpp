@@ -503,6 +503,34 @@ std::vector<Refusal> CommandRefusals::rows() const {
   table.push_back({{"delete_attachments"},
                    {{"args", {{"vaultPath", a}, {"paths", {"attachments/a.png", "attachments/n.md" + nul}}}}},
                    kNul});
+  // The status and conflict commands run git only in a registered vault:
+  // the repository outside keeps its changes, its index and its files.
+  const std::vector<std::pair<std::string, Json>> git_file_calls = {
+      {"get_modified_files", Json{{"includeStats", true}}},
+      {"git_discard_file", Json{{"relativePath", "Secret.md"}}},
+      {"get_conflict_mode", Json::object()},
+      {"get_conflict_files", Json::object()},
+      {"git_resolve_conflict", Json{{"file", "Secret.md"}, {"strategy", "ours"}}},
+      {"git_commit_conflict_resolution", Json::object()},
+      {"git_author_identity", Json::object()},
+      {"git_commit", Json{{"message", "m"}}},
+      {"get_file_history", Json{{"path", x + "/repo/Secret.md"}}},
+      {"get_commit_diff", Json{{"commitHash", "abcd"}}},
+      {"get_file_diff_at_commit", Json{{"path", x + "/repo/Secret.md"}, {"commitHash", "abcd"}}},
+      {"get_file_diff", Json{{"path", x + "/repo/Secret.md"}}},
+      {"init_git_repo", Json::object()},
+  };
+  for (const auto& [command, extra] : git_file_calls) {
+    for (const std::string& vault : {x + "/repo", x, std::string("/"), a + "/escape"}) {
+      Json args = extra;
+      args["vaultPath"] = vault;
+      table.push_back({{command}, args, kMismatch});
+      table.push_back({{command}, args, kMismatch, Vaults::kOtherOnly});
+    }
+    Json args = extra;
+    args["vaultPath"] = a + nul;
+    table.push_back({{command}, args, kNul});
+  }
   // A folder that is no vault is neither walked, read from the cache,
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {

@@ -21,7 +21,7 @@ using test_support::write_script;
 
 const std::vector<std::string> kFixed = {
     "-c", "core.quotePath=false", "-c", "protocol.ext.allow=never", "-c", "protocol.file.allow=user",
-    "-c", "core.fsmonitor=false", "-c", "core.sshCommand=ssh",      "-c", "safe.directory=*"};
+    "-c", "core.fsmonitor=false", "-c", "core.sshCommand=ssh"};
 
 std::optional<std::string> env_change(const platform::ProcessSpec& command, const std::string& name) {
   std::optional<std::string> value;
@@ -49,8 +49,8 @@ TEST(GitCommand, CommandInAFolderAddsDashCAfterTheFixedOptions) {
   ASSERT_TRUE(command) << command.error();
   ASSERT_EQ(command->argv.size(), 1 + kFixed.size() + 2);
   EXPECT_TRUE(std::equal(kFixed.begin(), kFixed.end(), command->argv.begin() + 1));
-  EXPECT_EQ(command->argv[13], "-C");
-  EXPECT_EQ(command->argv[14], "/some/vault folder");
+  EXPECT_EQ(command->argv[1 + kFixed.size()], "-C");
+  EXPECT_EQ(command->argv[2 + kFixed.size()], "/some/vault folder");
 }
 
 TEST(GitCommand, FolderThatIsNotUtf8IsRefused) {

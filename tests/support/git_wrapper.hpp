@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "git/git_command.hpp"
 #include "support/config_sandbox.hpp"
 #include "support/git_repo.hpp"
 #include "support/temp_folder.hpp"
@@ -52,7 +53,7 @@ class GitSettings {
 };
 
 // A git program of the test, set as `git_path`: logs the arguments of every
-// run (one line, without the twelve fixed options) and runs the real git.
+// run (one line, without the fixed options) and runs the real git.
 // For check-ignore it first copies stdin to check_ignore_input(), or runs
 // `check_ignore_body` (shell text; "$input" names that file) instead.
 class GitWrapper {
@@ -61,7 +62,8 @@ class GitWrapper {
     const std::string log = (folder_ / "runs.log").string();
     const std::string input = (folder_ / "stdin.bin").string();
     std::string body = "log='" + log + "'\ninput='" + input + "'\n";
-    body += "args=$(shift 12; printf '%s' \"$*\")\nprintf '%s\\n' \"$args\" >> \"$log\"\n";
+    body += "args=$(shift " + std::to_string(kFixedGitArgumentCount) +
+            "; printf '%s' \"$*\")\nprintf '%s\\n' \"$args\" >> \"$log\"\n";
     body += "case \" $args \" in *\" check-ignore \"*)\n";
     if (check_ignore_body) {
       body += *check_ignore_body + "\n";

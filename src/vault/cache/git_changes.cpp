@@ -1,31 +1,19 @@
 #include "vault/cache/git_changes.hpp"
 
 #include "git/git_command.hpp"
+#include "git/git_status.hpp"
 #include "platform/process.hpp"
-#include "text/utf8.hpp"
 #include "vault/cache/cache_key.hpp"
 
 namespace brelto::vault::cache {
 
 std::set<std::string> parse_git_status_keys(std::string_view output, const git::GitVaultLocation& location,
                                             const NoteStampTable& table, paths::NameCase name_case) {
-  const std::string text = text::utf8_lossy(output);
   std::set<std::string> keys;
-  std::string_view rest = text;
-  bool skip_next = false;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    const std::string_view field = rest.substr(0, nul);
-    rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
-    if (skip_next) {
-      skip_next = false;
-      continue;
-    }
-    if (field.size() < 4) continue;
-    // "XY PATH"; a rename or copy in the index column is followed by the
-    // path it came from.
-    if (field.front() == 'R' || field.front() == 'C') skip_next = true;
-    auto relative = git::git_path_to_vault_relative(location, field.substr(3));
+  // The one reader of status records: a rename or copy in either column is
+  // followed by the path it came from, which is no record of its own.
+  for (const git::StatusEntry& entry : git::parse_status_records(git::split_nul_records(output))) {
+    auto relative = git::git_path_to_vault_relative(location, entry.path);
     if (!relative) continue;
     std::string key = note_key(*relative, name_case);
     if (table.contains(key)) keys.insert(std::move(key));

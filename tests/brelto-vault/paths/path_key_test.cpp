@@ -13,13 +13,13 @@
 namespace brelto::vault {
 namespace {
 
-struct TextCase {
+struct KeyTextCase {
   std::string input;
   std::string expected;
 };
 
 TEST(PathKey, NormalizesSlashesPrivateTmpAndTrailingSlashes) {
-  const TextCase cases[] = {
+  const KeyTextCase cases[] = {
       {R"(C:\Notes\)", "C:/Notes"},
       {"C:/Notes", "C:/Notes"},
       {"/private/tmp/x/", "/tmp/x"},
@@ -38,7 +38,7 @@ TEST(PathKey, NormalizesSlashesPrivateTmpAndTrailingSlashes) {
 }
 
 TEST(PathKey, RelativePathNormaliser) {
-  const TextCase cases[] = {
+  const KeyTextCase cases[] = {
       {R"(\sub\n.md\)", "sub/n.md"}, {"//a//b//", "a//b"}, {"/", ""}, {"", ""}, {"plain.md", "plain.md"},
   };
   for (const auto& c : cases) {

@@ -347,6 +347,19 @@ TEST_F(AtomicFile, PlainAndNoReplaceRenames) {
   EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"c"});
 }
 
+// A removal takes a link itself, never what it names, and never a folder.
+TEST_F(AtomicFile, RemovingFilesLeavesLinkTargetsAndFolders) {
+  write_text_file(folder_ / "target", "kept");
+  fs::create_symlink("target", folder_ / "link");
+  fs::create_directory(folder_ / "empty");
+  EXPECT_FALSE(remove_file(folder_ / "link"));
+  EXPECT_EQ(read_text_file(folder_ / "target"), "kept");
+  EXPECT_EQ(remove_file(folder_ / "empty"), std::errc::is_a_directory);
+  EXPECT_EQ(remove_file(folder_ / "missing"), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(remove_file(folder_ / "target"));
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"empty"});
+}
+
 // flock conflicts between open files, also within one process; a second
 // descriptor of the same open file shares the lock, and closing the holder
 // frees it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "text/lines.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -191,6 +192,25 @@ TEST(TextUtf8, LossyFormsReplaceIllFormedBytes) {
     EXPECT_EQ(utf8_lossy(c.bytes), c.per_sequence) << ::testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(utf8_lossy_per_byte(c.bytes), c.per_byte) << ::testing::PrintToString(std::string(c.bytes));
   }
+}
+
+TEST(TextLines, SplitLinesCutsAtLineFeedsAndDropsTheirCarriageReturns) {
+  struct LinesCase {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  };
+  const LinesCase cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"a\n\n", {"a", ""}},
+      // Only a CR before a LF goes; a lone CR is text.
+      {"a\rb\nc\r", {"a\rb", "c\r"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
 }
 
 TEST(TextUnicode, WhiteSpaceIsTheUnicodeProperty) {

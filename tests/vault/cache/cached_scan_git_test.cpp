@@ -143,11 +143,14 @@ TEST(GitStatusKeys, PrefixRenamesCopiesAndShortFields) {
   git::GitVaultLocation location{"/r/sub/vault", "/r", "sub/vault"};
   const std::string output = nul_joined({"M  sub/vault/a.md", " M other/b.md", "R  sub/vault/new.md", "sub/vault/old.md",
                                           "C  sub/vault/copy.md", "sub/vault/a2.md", "M  sub/vault", "AB",
-                                          " M sub/vault/Dir/Upper.MD", " M sub/vault/untracked.md"});
-  const NoteStampTable table =
-      table_of({"a.md", "b.md", "new.md", "old.md", "copy.md", "a2.md", "dir/upper.md", "untracked.md"});
+                                          " M sub/vault/Dir/Upper.MD", " M sub/vault/untracked.md",
+                                          // A rename in the work-tree column (after `git add -N`) is
+                                          // followed by its old path too.
+                                          " R sub/vault/wt_new.md", "sub/vault/wt_old.md"});
+  const NoteStampTable table = table_of(
+      {"a.md", "b.md", "new.md", "old.md", "copy.md", "a2.md", "dir/upper.md", "untracked.md", "wt_new.md", "wt_old.md"});
   EXPECT_EQ(parse_git_status_keys(output, location, table, paths::NameCase::folded),
-            (std::set<std::string>{"a.md", "copy.md", "dir/upper.md", "new.md", "untracked.md"}));
+            (std::set<std::string>{"a.md", "copy.md", "dir/upper.md", "new.md", "untracked.md", "wt_new.md"}));
   // Where the vault tells letter case apart, the keys keep it.
   EXPECT_EQ(parse_git_status_keys(output, location, table_of({"a.md", "dir/upper.md", "Dir/Upper.MD"}),
                                   paths::NameCase::exact),

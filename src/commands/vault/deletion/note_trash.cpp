@@ -1,13 +1,12 @@
 #include "commands/vault/deletion/note_trash.hpp"
 
-#include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
 #include <fmt/core.h>
 
+#include "base/atomic_file.hpp"
 #include "log/log.hpp"
 #include "vault_watcher/self_write_registry.hpp"
 
@@ -19,13 +18,6 @@ namespace {
 
 constexpr std::string_view kTrashTarget = "brelto_lib::vault::trash";
 
-// unlink, not remove: a folder must fail rather than go when empty, and a
-// link is removed itself, never what it points at.
-std::error_code unlink_file(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0) return {};
-  return {errno, std::generic_category()};
-}
-
 }  // namespace
 
 Result<std::string> trash_note_file(const fs::path& path) {
@@ -36,7 +28,7 @@ Result<std::string> trash_note_file(const fs::path& path) {
   if (!fs::is_regular_file(status)) return fail(fmt::format("Path is not a file: {}", text));
 
   vault_watcher::mark_self_write(path);
-  if (auto removed = unlink_file(path)) return fail(fmt::format("Failed to delete {}: {}", text, removed.message()));
+  if (auto removed = remove_file(path)) return fail(fmt::format("Failed to delete {}: {}", text, removed.message()));
   log::info(kTrashTarget, "Permanently deleted note: {}", text);
   return text;
 }
@@ -51,7 +43,7 @@ std::vector<std::string> trash_note_files(const std::vector<std::string>& paths)
       continue;
     }
     vault_watcher::mark_self_write(path);
-    if (auto removed = unlink_file(path)) {
+    if (auto removed = remove_file(path)) {
       log::warn(kTrashTarget, "Failed to delete {}: {}", path, removed.message());
       continue;
     }

@@ -1,0 +1,64 @@
+#pragma once
+// Native file dialogs, as the host offers them. A dialog is asked for from
+// any thread; the host shows it from its event loop and answers through the
+// callback once, from any thread, without the asker waiting on a thread of
+// its own. In the headless host the page's side of the channel answers it
+// (docs/channel.md).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brelto::platform {
+
+class AppHandle;
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+// An open-file dialog for one file. Everything unset is the system's default.
+struct OpenFileDialog {
+  std::optional<std::string> title{};
+  std::vector<FileFilter> filters{};
+  std::optional<std::filesystem::path> starting_folder{};
+};
+
+// How a dialog ended: a file chosen, the user cancelled, or no answer will
+// ever come (there is no dialog host, or it went away with the dialog open).
+enum class DialogEnd { Chosen, Cancelled, NeverAnswered };
+
+struct OpenFileAnswer {
+  DialogEnd end = DialogEnd::NeverAnswered;
+  std::filesystem::path path{};  // set when Chosen
+};
+
+using OpenFileCallback = std::function<void(OpenFileAnswer)>;
+
+// What a host that shows dialogs implements beside AppHandle.
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  // Calls `done` exactly once.
+  virtual void show_open_file(OpenFileDialog dialog, OpenFileCallback done) = 0;
+};
+
+// The application's dialog host; null when the host shows none.
+DialogHost* dialog_host(AppHandle& app);
+
+// The one shape every single-file pick of the app answers in: the chosen
+// file's path as text (bytes that are not UTF-8 replaced), nothing when the
+// user cancelled, and `delivered` false when no answer came.
+struct PickedFilePath {
+  bool delivered = false;
+  std::optional<std::string> path{};
+};
+
+// Shows `dialog` and hands `done` the pick, once. Without a dialog host
+// `done` is called at once with no answer delivered.
+void pick_file_path(AppHandle& app, OpenFileDialog dialog, std::function<void(PickedFilePath)> done);
+
+}  // namespace brelto::platform

@@ -1,0 +1,163 @@
+// pick_git_executable with a dialog host of the test's own, through the
+// real dispatcher: the dialog it asks for, the three endings, and a task
+// worker left free while the dialog is open.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/git/git_executable_command.hpp"
+#include "commands/page_commands.hpp"
+#include "dispatch/command_registry.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "json/record.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/runtime.hpp"
+#include "support/bare_app.hpp"
+#include "support/run_command.hpp"
+
+namespace brelto::commands {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An application whose dialogs stay open until the test answers them (on a
+// thread of the test, as a dialog thread would), with one task worker.
+class DialogApp final : public platform::AppHandle, public platform::DialogHost {
+ public:
+  DialogApp() : runtime_(platform::Runtime::Options{1, 4}) {}
+  ~DialogApp() override { runtime_.shutdown(); }
+
+  void show_open_file(platform::OpenFileDialog dialog, platform::OpenFileCallback done) override {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(std::move(dialog));
+    open_.push_back(std::move(done));
+    changed_.notify_all();
+  }
+  // Waits for the next open dialog and answers it from another thread.
+  void answer(platform::OpenFileAnswer answer) {
+    platform::OpenFileCallback done;
+    {
+      std::unique_lock lock(mutex_);
+      ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return !open_.empty(); })) << "no dialog was shown";
+      done = std::move(open_.front());
+      open_.pop_front();
+    }
+    std::thread([done = std::move(done), answer = std::move(answer)] { done(answer); }).join();
+  }
+  // True once `count` dialogs are open at the same time.
+  bool wait_open(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return open_.size() >= count; });
+  }
+  std::vector<platform::OpenFileDialog> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+  const platform::StateRegistry& states() const override { return states_; }
+  platform::Runtime& runtime() override { return runtime_; }
+  const platform::KnownFolders& paths() const override { return paths_; }
+  const platform::AppContext& context() const override { return context_; }
+  platform::AssetScope& asset_scope() override { return asset_scope_; }
+  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
+  std::vector<std::string> window_labels() override { return {}; }
+  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
+  Status emit_all(std::string_view, std::string_view) override { return {}; }
+  Status add_plugin(platform::Plugin) override { return {}; }
+  std::vector<std::string> plugin_names() const override { return {}; }
+  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
+  void exit(int) override {}
+  void restart() override {}
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<platform::OpenFileDialog> shown_;
+  std::deque<platform::OpenFileCallback> open_;
+  platform::StateRegistry states_;
+  platform::KnownFolders paths_;
+  platform::AppContext context_;
+  platform::AssetScope asset_scope_;
+  platform::Runtime runtime_;
+};
+
+class PickGitExecutable : public ::testing::Test {
+ protected:
+  PickGitExecutable() { register_page_commands(registry_); }
+
+  // Calls the command as the host does; the reply arrives on the future.
+  std::future<Result<std::string>> call(const std::string& name, json::Value args = json::Value::object()) {
+    auto reply = std::make_shared<std::promise<Result<std::string>>>();
+    auto arrived = reply->get_future();
+    platform::CommandCall command;
+    command.name = name;
+    command.payload = std::make_shared<const json::Value>(std::move(args));
+    command.window_label = "main";
+    command.reply = [reply](Result<std::string> result) { reply->set_value(std::move(result)); };
+    EXPECT_TRUE(dispatch::invoke_handler(registry_, app_, command));
+    return arrived;
+  }
+
+  dispatch::CommandRegistry registry_;
+  DialogApp app_;
+};
+
+TEST_F(PickGitExecutable, AnswersTheChosenPathNullOrTheCancelledError) {
+  struct Case {
+    platform::OpenFileAnswer answer;
+    Result<std::string> reply;
+  };
+  const Case cases[] = {
+      {{platform::DialogEnd::Chosen, "/opt/my git/bin/git"}, std::string("\"/opt/my git/bin/git\"")},
+      {{platform::DialogEnd::Chosen, "/opt/tools/git.exe"}, std::string("\"/opt/tools/git.exe\"")},
+      {{platform::DialogEnd::Chosen, "/opt/b\xff" "d/git"}, std::string("\"/opt/b\xEF\xBF\xBD" "d/git\"")},
+      {{platform::DialogEnd::Cancelled, {}}, std::string("null")},
+      {{platform::DialogEnd::NeverAnswered, {}}, fail("File dialog was cancelled")},
+  };
+  for (const auto& c : cases) {
+    auto reply = call("pick_git_executable", json::Value{{"ignored", 1}});
+    app_.answer(c.answer);
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(reply.get(), c.reply) << c.answer.path;
+  }
+  // Every dialog was the plain one: no title, no filter, no starting folder.
+  for (const auto& dialog : app_.shown()) {
+    EXPECT_FALSE(dialog.title);
+    EXPECT_TRUE(dialog.filters.empty());
+    EXPECT_FALSE(dialog.starting_folder);
+  }
+  EXPECT_EQ(app_.shown().size(), std::size(cases));
+}
+
+// With one task worker, a second command still runs while the dialog of the
+// first is open: the dialog holds no worker.
+TEST_F(PickGitExecutable, OpenDialogsHoldNoWorker) {
+  auto first = call("pick_git_executable");
+  auto second = call("pick_git_executable");
+  EXPECT_TRUE(app_.wait_open(2)) << "the second command waited for the first dialog";
+  app_.answer({platform::DialogEnd::Cancelled, {}});  // the first one shown
+  app_.answer({platform::DialogEnd::Chosen, "/usr/bin/git"});
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(first.get(), std::string("null"));
+  EXPECT_EQ(second.get(), std::string("\"/usr/bin/git\""));
+}
+
+TEST(PickGitExecutableWithoutDialogs, NoDialogHostIsTheCancelledError) {
+  dispatch::CommandRegistry registry;
+  register_page_commands(registry);
+  EXPECT_EQ(test_support::run_command(registry, "pick_git_executable", json::Value::object()),
+            fail("File dialog was cancelled"));
+}
+
+}  // namespace
+}  // namespace brelto::commands
