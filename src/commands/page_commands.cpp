@@ -3,10 +3,14 @@
 #include "commands/asset_scope/asset_scope_commands.hpp"
 #include "commands/doc_cache/doc_cache_commands.hpp"
 #include "commands/doctor/doctor_commands.hpp"
+#include "commands/git/git_clone_command.hpp"
 #include "commands/git/git_commit_commands.hpp"
+#include "commands/git/git_connect_commands.hpp"
 #include "commands/git/git_conflict_commands.hpp"
 #include "commands/git/git_history_commands.hpp"
+#include "commands/git/git_remote_commands.hpp"
 #include "commands/git/git_init_command.hpp"
+#include "commands/git/git_pulse_commands.hpp"
 #include "commands/git/git_status_commands.hpp"
 #include "commands/git/git_executable_command.hpp"
 #include "commands/git/git_workspace_commands.hpp"
@@ -39,10 +43,14 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_git_workspace_commands(registry);
   register_git_executable_command(registry);
   register_git_commit_commands(registry);
+  register_git_connect_commands(registry);
+  register_git_clone_command(registry);
   register_git_history_commands(registry);
   register_git_init_command(registry);
+  register_git_pulse_commands(registry);
   register_git_status_commands(registry);
   register_git_conflict_commands(registry);
+  register_git_remote_commands(registry);
   register_scan_commands(registry);
   register_search_commands(registry);
   register_doc_cache_commands(registry);

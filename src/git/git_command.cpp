@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "base/env_var.hpp"
 #include "base/names.hpp"
 #include "base/text.hpp"
+#include "git/git_command_testing.hpp"
 #include "paths/path_forms.hpp"
 #include "paths/path_text.hpp"
 #include "settings/normalize.hpp"
@@ -38,18 +41,36 @@ static_assert(kFixedOptions.size() == kFixedGitArgumentCount);
 
 // Identity and config locations the user set for the app pass on to every
 // git child trimmed. Read once: later changes to our environment are not
-// seen.
-const std::vector<std::pair<std::string, std::string>>& git_env_override_names() {
-  static const std::vector<std::pair<std::string, std::string>> overrides = [] {
-    std::vector<std::pair<std::string, std::string>> kept;
-    for (const auto& name : dedup_strings({"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME",
-                                           "GIT_COMMITTER_EMAIL", "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM",
-                                           "XDG_CONFIG_HOME", "EMAIL"})) {
-      if (auto value = env_var_trimmed(name)) kept.emplace_back(name, std::move(*value));
-    }
-    return kept;
-  }();
-  return overrides;
+// seen (only a test may drop the list, see git_command_testing.hpp).
+using EnvOverrides = std::vector<std::pair<std::string, std::string>>;
+
+EnvOverrides build_git_env_overrides() {
+  EnvOverrides kept;
+  for (const auto& name : dedup_strings({"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME",
+                                         "GIT_COMMITTER_EMAIL", "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM",
+                                         "XDG_CONFIG_HOME", "EMAIL"})) {
+    if (auto value = env_var_trimmed(name)) kept.emplace_back(name, std::move(*value));
+  }
+  return kept;
+}
+
+struct EnvOverrideCache {
+  std::mutex mutex;
+  std::shared_ptr<const EnvOverrides> built;
+};
+
+EnvOverrideCache& env_override_cache() {
+  static EnvOverrideCache cache;
+  return cache;
+}
+
+// Built by the first caller under the lock; the others wait for it and
+// share the same list.
+std::shared_ptr<const EnvOverrides> git_env_override_names() {
+  EnvOverrideCache& cache = env_override_cache();
+  std::lock_guard lock(cache.mutex);
+  if (!cache.built) cache.built = std::make_shared<const EnvOverrides>(build_git_env_overrides());
+  return cache.built;
 }
 
 std::vector<std::string> split_search_path(const char* value) {
@@ -123,7 +144,7 @@ platform::ProcessSpec git_base_command() {
     command.env_changes.emplace_back("PATH", std::move(joined));
   }
 
-  for (const auto& [name, value] : git_env_override_names()) command.env_changes.emplace_back(name, value);
+  for (const auto& [name, value] : *git_env_override_names()) command.env_changes.emplace_back(name, value);
   command.argv.insert(command.argv.end(), kFixedOptions.begin(), kFixedOptions.end());
   return command;
 }
@@ -136,5 +157,15 @@ Result<platform::ProcessSpec> git_command_in(const std::filesystem::path& folder
   command.argv.push_back(raw);
   return command;
 }
+
+namespace testing {
+
+void reset_git_env_overrides() {
+  EnvOverrideCache& cache = env_override_cache();
+  std::lock_guard lock(cache.mutex);
+  cache.built.reset();
+}
+
+}  // namespace testing
 
 }  // namespace brelto::git

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "git/git_author.hpp"
+#include "git/git_changed_files.hpp"
 #include "git/git_commit.hpp"
 #include "git/git_discard.hpp"
 #include "git/git_status.hpp"
@@ -45,28 +46,6 @@ Result<std::vector<std::string>> unmerged_files_of(const GitVaultLocation& locat
 
 std::string trimmed_text(std::string_view bytes) {
   return std::string(text::trim_white_space(text::utf8_lossy(bytes)));
-}
-
-std::optional<std::string> head_commit(const GitVaultLocation& location) {
-  auto run = run_git_captured_once(location.top, {"rev-parse", "--verify", "HEAD"});
-  if (!run || !run->succeeded()) return std::nullopt;
-  return trimmed_text(run->stdout_bytes);
-}
-
-// The vault's files whose content now differs from `before` (commits
-// applied since and the work tree alike), marked for its caches.
-void mark_files_changed_since(const GitVaultLocation& location, const std::string& before) {
-  auto run = run_git_captured_once(location.top,
-                                   {"diff", "--name-only", "-z", "--no-renames", before, "--", vault_pathspec(location)},
-                                   {{"GIT_OPTIONAL_LOCKS", "0"}});
-  if (!run || !run->succeeded()) return;
-  std::vector<fs::path> changed;
-  for (const auto& path : split_nul_records(run->stdout_bytes)) {
-    if (auto relative = backslashes_to_slashes(location, path); relative && !relative->empty()) {
-      changed.push_back(location.vault / *relative);
-    }
-  }
-  vault_changes::mark_vault_paths_changed(location.vault, changed);
 }
 
 }  // namespace
@@ -203,11 +182,11 @@ Result<std::string> commit_conflict_resolution(const fs::path& vault) {
   // A rebase goes on to apply the commits after the settled one: their
   // files change on disk (and a next conflict leaves its markers there).
   std::optional<std::string> before;
-  if (mode == ConflictMode::Rebase) before = head_commit(*location);
+  if (mode == ConflictMode::Rebase) before = head_commit_id(location->top);
 
   auto run = finish_conflict_resolution(*location, mode);
   if (!run) return fail(std::move(run).error());
-  if (before) mark_files_changed_since(*location, *before);
+  if (before) mark_vault_files_changed_since(*location, before);
   if (!run->succeeded()) return fail(resolution_failure_message(*run, mode));
   return text::utf8_lossy(run->stdout_bytes);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "base/text.hpp"
@@ -31,13 +32,16 @@ std::uint32_t runner_exit_code(const platform::ExitStatus& status) {
   return 255u;
 }
 
-GitStarted<GitRun> runner_start(const platform::ProcessSpec& command) {
-  auto output = platform::run_to_completion(command);
+GitStarted<GitRun> runner_start(const platform::ProcessSpec& command,
+                                std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
+  auto output = platform::run_to_completion(command, {}, time_limit);
   if (!output) return tl::unexpected(GitStartError{std::move(output).error()});
-  return GitRun{runner_exit_code(output->status), std::move(output->stdout_text), std::move(output->stderr_text)};
+  return GitRun{runner_exit_code(output->status), std::move(output->stdout_text), std::move(output->stderr_text),
+                output->timed_out};
 }
 
-GitStarted<GitRun> runner_run_in(const fs::path& folder, const std::vector<std::string>& arguments, bool prompts_off) {
+GitStarted<GitRun> runner_run_in(const fs::path& folder, const std::vector<std::string>& arguments, bool prompts_off,
+                                 std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
   auto command = git_command_in(folder);
   if (!command) return tl::unexpected(GitStartError{std::move(command).error()});
   command->argv.insert(command->argv.end(), arguments.begin(), arguments.end());
@@ -51,7 +55,7 @@ GitStarted<GitRun> runner_run_in(const fs::path& folder, const std::vector<std::
   command->stdin_mode = platform::StdinMode::Null;
   command->stdout_mode = platform::OutputMode::Pipe;
   command->stderr_mode = platform::OutputMode::Pipe;
-  return runner_start(*command);
+  return runner_start(*command, time_limit);
 }
 
 std::string runner_start_failure(const std::vector<std::string>& arguments, const GitStartError& error) {
@@ -76,6 +80,11 @@ GitStarted<GitRun> run_git_noninteractive(const fs::path& folder, const std::vec
 
 GitStarted<GitRun> run_git_with_prompts(const fs::path& folder, const std::vector<std::string>& arguments) {
   return runner_run_in(folder, arguments, false);
+}
+
+GitStarted<GitRun> run_git_within(const fs::path& folder, const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds time_limit) {
+  return runner_run_in(folder, arguments, true, time_limit);
 }
 
 GitStarted<GitRun> run_git(const fs::path& folder, const std::vector<std::string>& arguments) {

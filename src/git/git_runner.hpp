@@ -4,6 +4,7 @@
 // thread until the child has exited; both output streams are collected
 // whole, read at the same time so a full pipe cannot stall the child.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,9 @@ struct GitRun {
   std::uint32_t exit_code = 0;
   std::string stdout_bytes;
   std::string stderr_bytes;
+  // Killed at the time limit of `run_git_within` (the exit code is then a
+  // failure too).
+  bool timed_out = false;
   bool succeeded() const { return exit_code == 0; }
 };
 
@@ -45,6 +49,12 @@ GitStarted<GitRun> run_git_noninteractive(const std::filesystem::path& folder,
 // here too: our own is the host's channel, which git must never read.
 GitStarted<GitRun> run_git_with_prompts(const std::filesystem::path& folder,
                                         const std::vector<std::string>& arguments);
+// `run_git_noninteractive` with a time limit: once it passes, the child's
+// whole process group is killed and the run comes back `timed_out`. For
+// the runs that talk to a remote, where a stalled server or a credential
+// program waiting for an answer would otherwise hold the thread forever.
+GitStarted<GitRun> run_git_within(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                                  std::chrono::milliseconds time_limit);
 // `run_git_noninteractive`, rerun once after a stale `index.lock` (600 s
 // or older) was removed.
 GitStarted<GitRun> run_git(const std::filesystem::path& folder, const std::vector<std::string>& arguments);

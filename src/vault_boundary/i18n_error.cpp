@@ -18,6 +18,18 @@ std::string i18n_error(std::string_view key) {
   return out;
 }
 
+std::string i18n_error_with_value(std::string_view key, std::string_view name, std::string_view value) {
+  std::string out(kI18nErrorPrefix);
+  out += R"({"key":)";
+  out += json::write_compact(text::utf8_lossy(key));
+  out += R"(,"values":{)";
+  out += json::write_compact(text::utf8_lossy(name));
+  out += ':';
+  out += json::write_compact(text::utf8_lossy(value));
+  out += "}}";
+  return out;
+}
+
 std::string i18n_error_with_values(std::string key) {
   const std::string owned = std::move(key);
   return i18n_error(owned);

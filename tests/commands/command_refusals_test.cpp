@@ -514,11 +514,17 @@ std::vector<Refusal> CommandRefusals::rows() const {
       {"git_commit_conflict_resolution", Json::object()},
       {"git_author_identity", Json::object()},
       {"git_commit", Json{{"message", "m"}}},
+      {"git_remote_status", Json{{"fetch", true}}},
+      {"git_pull", Json::object()},
+      {"git_push", Json::object()},
       {"get_file_history", Json{{"path", x + "/repo/Secret.md"}}},
       {"get_commit_diff", Json{{"commitHash", "abcd"}}},
       {"get_file_diff_at_commit", Json{{"path", x + "/repo/Secret.md"}, {"commitHash", "abcd"}}},
       {"get_file_diff", Json{{"path", x + "/repo/Secret.md"}}},
       {"init_git_repo", Json::object()},
+      {"get_vault_pulse", Json{{"limit", 5}}},
+      {"git_file_url", Json{{"path", x + "/repo/Secret.md"}}},
+      {"get_last_commit_info", Json::object()},
   };
   for (const auto& [command, extra] : git_file_calls) {
     for (const std::string& vault : {x + "/repo", x, std::string("/"), a + "/escape"}) {
@@ -531,6 +537,20 @@ std::vector<Refusal> CommandRefusals::rows() const {
     args["vaultPath"] = a + nul;
     table.push_back({{command}, args, kNul});
   }
+  // Connecting a remote writes only a registered vault's repository: the
+  // URL is not looked at first. (Port 9 on 127.0.0.1: nothing to reach.)
+  const auto add_remote_args = [](const std::string& vault) {
+    return Json{{"request", {{"vaultPath", vault}, {"remoteUrl", "http://127.0.0.1:9/r.git"}}}};
+  };
+  for (const std::string& vault : {x + "/repo", x, std::string("/"), a + "/escape"}) {
+    table.push_back({{"git_add_remote"}, add_remote_args(vault), kMismatch});
+    table.push_back({{"git_add_remote"}, add_remote_args(vault), kMismatch, Vaults::kOtherOnly});
+  }
+  table.push_back({{"git_add_remote"}, add_remote_args(a + nul), kNul});
+  // A clone destination cut at its NUL would be another folder.
+  table.push_back({{"clone_git_repo"},
+                   {{"url", "http://127.0.0.1:9/r.git"}, {"localPath", x + "/new" + nul}, {"shallow", false}},
+                   kNul});
   // A folder that is no vault is neither walked, read from the cache,
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {

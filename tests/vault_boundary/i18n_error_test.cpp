@@ -26,5 +26,14 @@ TEST(I18nError, IsThePrefixAndACompactObject) {
   }
 }
 
+TEST(I18nError, CarriesOnePlaceholderValue) {
+  EXPECT_EQ(vault_boundary::i18n_error_with_value("vault.clone.error.auth", "detail", "fatal: \"x\"\n\x02"),
+            R"(brelto:i18n-error:{"key":"vault.clone.error.auth","values":{"detail":"fatal: \"x\"\n\u0002"}})");
+  EXPECT_EQ(vault_boundary::i18n_error_with_value("k", "detail", ""),
+            R"(brelto:i18n-error:{"key":"k","values":{"detail":""}})");
+  EXPECT_EQ(vault_boundary::i18n_error_with_value("k", "n\xff", "v\xc3"),
+            "brelto:i18n-error:{\"key\":\"k\",\"values\":{\"n\xef\xbf\xbd\":\"v\xef\xbf\xbd\"}}");
+}
+
 }  // namespace
 }  // namespace brelto::commands

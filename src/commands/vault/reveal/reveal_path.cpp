@@ -3,11 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "json/record.hpp"
 #include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/opener.hpp"
-#include "text/utf8.hpp"
 #include "vault_boundary/i18n_error.hpp"
 #include "vault_boundary/path_rules.hpp"
 
@@ -18,20 +16,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLogTarget = "vault";
 
-// The page parses the object, so texts that are not UTF-8 must not break it.
-std::string utf8_text(std::string_view text) {
-  return text::utf8_lossy(text);
-}
-
 }  // namespace
-
-std::string i18n_error_with_value(std::string_view key, std::string_view name, std::string_view value) {
-  json::Value object = json::Value::object();
-  object["key"] = utf8_text(key);
-  object["values"] = json::Value::object();
-  object["values"][utf8_text(name)] = utf8_text(value);
-  return std::string(vault_boundary::kI18nErrorPrefix) + json::write_compact(object);
-}
 
 Status reveal_path_in_file_manager(std::string path) {
   // A NUL byte would cut the path short at the system call and show some
@@ -44,9 +29,9 @@ Status reveal_path_in_file_manager(std::string path) {
   const bool exists = fs::exists(target, error);
   if (error) {
     log::warn(kLogTarget, "could not inspect {}: {}", shown, error.message());
-    return fail(i18n_error_with_value(kInspectPathKey, "error", error.message()));
+    return fail(vault_boundary::i18n_error_with_value(kInspectPathKey, "error", error.message()));
   }
-  if (!exists) return fail(i18n_error_with_value(kPathMissingKey, "path", shown));
+  if (!exists) return fail(vault_boundary::i18n_error_with_value(kPathMissingKey, "path", shown));
 
   // Metadata that cannot be read counts as "not a folder": the item is
   // shown in its containing folder.

@@ -13,10 +13,6 @@ namespace brelto::commands {
 inline constexpr std::string_view kInspectPathKey = "fileActions.error.inspectPath";
 inline constexpr std::string_view kPathMissingKey = "fileActions.error.pathMissing";
 
-// A translatable error whose "values" hold one member:
-// "brelto:i18n-error:{"key":<key>,"values":{<name>:<value>}}".
-std::string i18n_error_with_value(std::string_view key, std::string_view name, std::string_view value);
-
 // Only a verbatim prefix is removed from `path` (no `~`, no vault check).
 // Errors: the "fileActions.error.inspectPath" text when the file system
 // cannot say whether the path exists (logged under "vault"), the
