@@ -70,10 +70,10 @@ Result<Pattern> Pattern::compile(std::string_view pattern) {
 
 std::size_t Pattern::group_count() const { return compiled_->groups; }
 
-void Pattern::for_each_match(std::string_view text, const std::function<bool(const PatternMatch&)>& visit) const {
+bool Pattern::for_each_match(std::string_view text, const std::function<bool(const PatternMatch&)>& visit) const {
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
-  if (!data) return;
+  if (!data) return false;
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   // PCRE2 checks the whole subject on the first search only: the later ones
   // start on character boundaries of text already known to be UTF-8.
@@ -82,8 +82,10 @@ void Pattern::for_each_match(std::string_view text, const std::function<bool(con
   PatternMatch match;
   while (start <= text.size()) {
     const int rc = pcre2_match(compiled_->code, subject, text.size(), start, options, data.get(), compiled_->context);
-    // No match, text that is not UTF-8, or a limit reached: the search ends.
-    if (rc < 0) return;
+    // No match ends the search whole; text that is not UTF-8, or a limit
+    // reached, ends it short.
+    if (rc == PCRE2_ERROR_NOMATCH) return true;
+    if (rc < 0) return false;
     options = PCRE2_NO_UTF_CHECK;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
     const std::size_t pairs = pcre2_get_ovector_count(data.get());
@@ -97,16 +99,17 @@ void Pattern::for_each_match(std::string_view text, const std::function<bool(con
     }
     const std::size_t begin = ovector[0];
     const std::size_t end = ovector[1];
-    if (!visit(match)) return;
+    if (!visit(match)) return true;
     if (end > begin && end > start) {
       start = end;
       continue;
     }
     // An empty match: the next search starts one character further on.
     const std::size_t from = end > start ? end : start;
-    if (from >= text.size()) return;
+    if (from >= text.size()) return true;
     start = from + utf8_lead_length(static_cast<unsigned char>(text[from]));
   }
+  return true;
 }
 
 bool Pattern::matches_anywhere(std::string_view text) const {

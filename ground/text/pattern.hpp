@@ -42,9 +42,11 @@ class Pattern {
   ~Pattern();
 
   // Every non-overlapping match, left to right (an empty match advances by
-  // one character); `visit` returns false to stop. A search that hits the
-  // engine's match limit stops there and reports what it found so far.
-  void for_each_match(std::string_view text, const std::function<bool(const PatternMatch&)>& visit) const;
+  // one character); `visit` returns false to stop. False when the search
+  // ended short of the text's end: the engine's match or memory limit was
+  // reached (or the text is not UTF-8), so matches after that point are
+  // unknown; a caller that must not miss one treats that as a failure.
+  bool for_each_match(std::string_view text, const std::function<bool(const PatternMatch&)>& visit) const;
 
   bool matches_anywhere(std::string_view text) const;
 

@@ -53,14 +53,16 @@ std::optional<AttachmentRequest> accepted_attachment_request(std::string_view re
   }
 }
 
-// The folder holding the file, links resolved, still lies in the vault: a
-// link to a folder elsewhere does not make that folder's files attachments.
-bool parent_stays_in_vault(const fs::path& vault_root, const fs::path& full) {
+// The folder holding the file, links resolved, still lies in an
+// attachments folder of the vault: a link to a folder elsewhere, in the
+// vault or out of it, does not make that folder's files attachments (nor
+// its notes deletable unchecked).
+bool parent_stays_in_attachments(const fs::path& vault_root, const fs::path& full) {
   std::error_code error;
   const fs::path root = fs::canonical(vault_root, error);
   if (error) return false;
   const fs::path parent = fs::canonical(full.parent_path(), error);
-  return !error && path_inside(parent, root);
+  return !error && path_inside(parent, root) && is_in_attachments_folder(root, parent / full.filename());
 }
 
 AttachmentDeleteOutcome delete_one_attachment(const fs::path& vault_root, const AttachmentKeys& referenced,
@@ -75,7 +77,7 @@ AttachmentDeleteOutcome delete_one_attachment(const fs::path& vault_root, const 
   std::error_code error;
   const fs::file_status status = fs::symlink_status(full, error);
   if (error || !fs::exists(status)) return outcome;
-  if (!parent_stays_in_vault(vault_root, full)) {
+  if (!parent_stays_in_attachments(vault_root, full)) {
     outcome.outcome = AttachmentDeleteKind::failed;
     outcome.message = std::string(vault_boundary::kOutsideVault);
     return outcome;

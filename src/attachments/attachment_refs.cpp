@@ -151,15 +151,19 @@ std::string_view note_folder_of(std::string_view relative) {
   return slash == std::string_view::npos ? std::string_view{} : relative.substr(0, slash);
 }
 
-void extract_refs_into(const fs::path& vault_root, std::string_view note_folder, std::string_view note_text,
+// False when a search ended short (the engine's limit): the note may refer
+// to more than was found.
+bool extract_refs_into(const fs::path& vault_root, std::string_view note_folder, std::string_view note_text,
                        AttachmentRefs& refs) {
   const AttachmentRefContext context{refs.paths, refs.names, vault_root, note_folder};
+  bool complete = true;
   for (const text::Pattern& pattern : reference_patterns()) {
-    pattern.for_each_match(note_text, [&](const text::PatternMatch& match) {
+    complete = pattern.for_each_match(note_text, [&](const text::PatternMatch& match) {
       if (match.groups.size() > 1 && match.groups[1]) resolve_attachment_ref(context, match.groups[1]->in(note_text));
       return true;
-    });
+    }) && complete;
   }
+  return complete;
 }
 
 // The lower-cased last "/" segment.
@@ -215,7 +219,7 @@ AttachmentRefs extract_attachment_refs(const fs::path& vault_root, const fs::pat
                                        std::string_view note_text) {
   AttachmentRefs refs;
   const std::optional<std::string> relative = relative_slash_path(vault_root, note_path);
-  extract_refs_into(vault_root, relative ? note_folder_of(*relative) : std::string_view{}, note_text, refs);
+  (void)extract_refs_into(vault_root, relative ? note_folder_of(*relative) : std::string_view{}, note_text, refs);
   return refs;
 }
 
@@ -247,11 +251,12 @@ Result<AttachmentKeys> collect_attachment_references(const fs::path& vault_root)
     for (std::size_t n = begin; n < end && !unreadable.load(std::memory_order_relaxed); ++n) {
       const VaultRegularFile& note = files[notes[n]];
       const std::optional<std::string> note_text = read_note_text(note.full);
-      if (!note_text) {
+      // A note whose references could not all be found counts as one that
+      // could not be read: what it still refers to must never look orphaned.
+      if (!note_text || !extract_refs_into(vault_root, note_folder_of(note.relative), *note_text, piece)) {
         unreadable.store(true, std::memory_order_relaxed);
         return;
       }
-      extract_refs_into(vault_root, note_folder_of(note.relative), *note_text, piece);
     }
     const std::lock_guard lock(found_mutex);
     found.paths.merge(piece.paths);

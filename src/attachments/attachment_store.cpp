@@ -13,6 +13,7 @@
 #include "attachments/attachment_create.hpp"
 #include "attachments/attachment_store_testing.hpp"
 #include "base/atomic_file.hpp"
+#include "base/path_compare.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -80,6 +81,13 @@ Result<DatedFolder> create_dated_folder(const fs::path& vault_root, const Attach
   std::error_code error;
   fs::create_directories(folder.full, error);
   if (error) return fail("Failed to create attachments directory: " + error.message());
+  // `attachments` (or a folder below it) may be a link: a new attachment is
+  // written into the vault, never into a folder elsewhere.
+  const fs::path root = fs::canonical(vault_root, error);
+  const fs::path resolved = error ? fs::path() : fs::canonical(folder.full, error);
+  if (error || !path_inside(resolved, root)) {
+    return fail("Failed to create attachments directory: the folder lies outside the vault");
+  }
   return folder;
 }
 

@@ -187,17 +187,22 @@ void Runtime::shutdown() {
 
 // ---- named threads --------------------------------------------------------
 
-std::optional<std::string> spawn_detached_thread(const std::string& name, Job body) {
+Result<std::thread> start_named_thread(const std::string& name, Job body) {
   try {
-    std::thread thread([name, body = std::move(body)] {
+    return std::thread([name, body = std::move(body)] {
       name_current_thread(name);
       run_guarded(body, name);
     });
-    thread.detach();
-    return std::nullopt;
   } catch (const std::system_error& error) {
-    return std::string(error.what());
+    return fail(std::string(error.what()));
   }
+}
+
+std::optional<std::string> spawn_detached_thread(const std::string& name, Job body) {
+  auto thread = start_named_thread(name, std::move(body));
+  if (!thread) return std::move(thread).error();
+  thread->detach();
+  return std::nullopt;
 }
 
 }  // namespace brelto::platform

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace brelto::platform {
 
 using Job = std::function<void()>;
@@ -115,5 +117,9 @@ class Runtime {
 // Starts a detached thread named `name` (the first 15 bytes reach the OS).
 // Returns the system error text when the thread cannot be created.
 std::optional<std::string> spawn_detached_thread(const std::string& name, Job body);
+
+// The same thread, joinable: the caller waits for it before what its body
+// uses goes away. The system error text when it cannot be created.
+Result<std::thread> start_named_thread(const std::string& name, Job body);
 
 }  // namespace brelto::platform

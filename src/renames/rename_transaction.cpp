@@ -57,6 +57,18 @@ bool txn_entry_exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+// Whether another file already stands at `target` (a link counts), so the
+// final move could only fail. Asked before the record is written: a record
+// naming a taken target, left by a kill before the roll-back, would make
+// the next recovery take that other file for the completed rename and drop
+// the backup, which is the note. The note's own file under another
+// spelling (letter case on a folder that ignores it) is not "another".
+bool taken_by_another_file(const fs::path& target, const fs::path& source) {
+  if (!txn_entry_exists(target)) return false;
+  std::error_code error;
+  return !fs::equivalent(target, source, error) || error;
+}
+
 Status write_transaction_record(const fs::path& record_path, const RenameTransaction& record) {
   InPlaceOptions options;
   options.sync = false;
@@ -216,6 +228,11 @@ Status roll_back_rename_transaction(const RenameTransactionHandle& handle) {
 
 Result<CommittedRename> commit_staged_rename(const RenameTransactionHandle& handle, StagedFile staged,
                                              const fs::path& target) {
+  if (taken_by_another_file(target, handle.source_path)) {
+    staged.discard();
+    release_rename_txn_dir(handle.txn_dir);
+    return fail("A note with that name already exists");
+  }
   if (auto recorded = write_rename_transaction(handle, target); !recorded) {
     staged.discard();
     return tl::unexpected(recorded.error());
@@ -236,6 +253,7 @@ Result<CommittedRename> commit_staged_rename_unique(const RenameTransactionHandl
                                                     std::string_view file_name, const fs::path& folder) {
   for (unsigned long long n = 1;; ++n) {
     const fs::path candidate = folder / numbered_file_name(file_name, n);
+    if (taken_by_another_file(candidate, handle.source_path)) continue;
     if (auto recorded = write_rename_transaction(handle, candidate); !recorded) {
       staged.discard();
       return tl::unexpected(recorded.error());

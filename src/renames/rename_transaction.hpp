@@ -152,6 +152,8 @@ Status roll_back_rename_transaction(const RenameTransactionHandle& handle);
 
 // Records the transaction for `target`, then moves the staged file there
 // without replacing anything. On success the CommittedRename at `target`.
+// A target another file already holds is refused ("A note with that name
+// already exists") before anything is recorded or moved.
 // An error of the record step is returned as it is. A failed move rolls
 // back; a failed roll-back's error is returned, else "A note with that name
 // already exists" when the target was taken, else "Failed to rename {} to
@@ -163,10 +165,11 @@ Result<CommittedRename> commit_staged_rename(const RenameTransactionHandle& hand
 // `commit_staged_rename` to the first free name in `folder`: `file_name`,
 // then "{stem}_{n}{ext}" for n = 2, 3, ... without bound (ext is the text
 // from the last "." of the name, empty when the name has none, when its
-// only "." is its first character, or for ".."). A taken candidate rolls
-// back and tries the next one with the same staged file. Any other move
-// failure rolls back and returns "Failed to create {}: {}" (candidate,
-// cause), or the roll-back's error when that fails.
+// only "." is its first character, or for ".."). A candidate another file
+// holds is passed over before anything is recorded; one taken between that
+// look and the move rolls back and tries the next one with the same staged
+// file. Any other move failure rolls back and returns "Failed to create
+// {}: {}" (candidate, cause), or the roll-back's error when that fails.
 Result<CommittedRename> commit_staged_rename_unique(const RenameTransactionHandle& handle, StagedFile staged,
                                                     std::string_view file_name, const std::filesystem::path& folder);
 

@@ -33,9 +33,10 @@ struct WikilinkSpan {
 };
 
 // Finds the links of one text from left to right. The first "]" at or past
-// a position is remembered while the positions asked about grow, so a text
-// full of "[[name|" without a closing bracket costs one pass, not one per
-// link.
+// a position is remembered with the position it was looked for from, so a
+// text full of "[[name|" without a closing bracket costs one pass, not one
+// per link. An earlier position (a shorter name tried at the same "[[")
+// looks again in the stretch between the two.
 class WikilinkScanner {
  public:
   explicit WikilinkScanner(std::string_view text) : text_(text) {}
@@ -57,13 +58,20 @@ class WikilinkScanner {
   std::size_t first_close_from(std::size_t from) {
     if (!close_known_ || (close_ != std::string_view::npos && close_ < from)) {
       close_ = text_.find(']', from);
-      close_known_ = true;
+    } else if (from < close_from_) {
+      // Only the stretch before the last look can hold an earlier "]"; it
+      // lies within a name already matched there, so this stays one pass.
+      const std::size_t earlier = text_.substr(0, close_from_).find(']', from);
+      if (earlier != std::string_view::npos) close_ = earlier;
     }
+    close_from_ = from;
+    close_known_ = true;
     return close_;
   }
 
   std::string_view text_;
   std::size_t close_ = std::string_view::npos;
+  std::size_t close_from_ = 0;
   bool close_known_ = false;
 };
 

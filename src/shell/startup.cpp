@@ -17,6 +17,7 @@
 #include "shell/app_commands.hpp"
 #include "shell/app_configuration.hpp"
 #include "shell/app_state.hpp"
+#include "shell/desktop_runtime/named_thread.hpp"
 #include "shell/desktop_runtime/run_events.hpp"
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
 #include "shell/markdown_launch.hpp"
@@ -127,6 +128,8 @@ int run() {
   platform::HeadlessApp app(std::move(builder), std::move(*context), platform::resolve_known_folders(), options);
   app.start_reading(STDIN_FILENO);
   int code = app.run(run_event_handler);
+  // The shell's own threads end before the application they use.
+  join_named_threads();
   if (app.restart_requested()) {
     // A restart runs this executable again with the same arguments.
     std::vector<char*> argv;

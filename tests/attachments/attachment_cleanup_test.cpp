@@ -49,11 +49,12 @@ TEST_F(AttachmentCleanup, DeletionOutcomesPathByPath) {
   fs::create_symlink(tmp_ / "outside/victim.png", vault_ / "attachments/link.png");
   fs::create_directory_symlink(tmp_ / "outside", vault_ / "attachments/escape");
   write_text_file(vault_ / "notes/n.md", "![](attachments/b.png) ![](../attachments/up.png)");
+  fs::create_directory_symlink(vault_ / "notes", vault_ / "attachments/notes-link");
 
   const std::vector<std::string> requests = {
       "attachments/a.png",     "attachments/B.PNG", " attachments\\c.png\t", "attachments/c.png",
       "attachments/2024",      "attachments/none.png", "attachments/UP.png", "attachments/link.png",
-      "attachments/escape/victim.png",
+      "attachments/escape/victim.png", "attachments/notes-link/n.md",
   };
   auto outcomes = delete_unreferenced_attachments(vault_, requests);
   ASSERT_TRUE(outcomes) << outcomes.error();
@@ -70,6 +71,8 @@ TEST_F(AttachmentCleanup, DeletionOutcomesPathByPath) {
       {"attachments/link.png", Kind::deleted, std::nullopt},
       // A folder link out of the vault holds no attachment of it.
       {"attachments/escape/victim.png", Kind::failed, "Path must stay inside the active vault"},
+      // Nor does one to a folder of notes inside the vault.
+      {"attachments/notes-link/n.md", Kind::failed, "Path must stay inside the active vault"},
   };
   EXPECT_EQ(*outcomes, expected);
   EXPECT_FALSE(exists("attachments/a.png"));
@@ -79,6 +82,7 @@ TEST_F(AttachmentCleanup, DeletionOutcomesPathByPath) {
   EXPECT_TRUE(exists("attachments/up.png"));
   EXPECT_TRUE(fs::is_directory(vault_ / "attachments/2024"));
   EXPECT_EQ(test_support::read_text_file(tmp_ / "outside/victim.png"), "v");
+  EXPECT_TRUE(exists("notes/n.md"));
   // The watcher is told before each file goes.
   EXPECT_TRUE(vault_watcher::is_self_write(fs::absolute(vault_ / "attachments/a.png")));
   EXPECT_TRUE(vault_watcher::is_self_write(fs::absolute(vault_ / "attachments/c.png")));

@@ -172,6 +172,23 @@ TEST_F(AttachmentStoreTest, AFolderThatCannotBeMadeIsTheError) {
   EXPECT_EQ(read_text_file(vault_ / "attachments"), "a file where the folder goes");
 }
 
+TEST_F(AttachmentStoreTest, AnAttachmentsFolderLinkedOutOfTheVaultIsNotWrittenInto) {
+  test_support::TempFolder elsewhere{"brelto-attachments-elsewhere"};
+  fs::create_directory_symlink(elsewhere.path(), vault_ / "attachments");
+  auto stored = write_attachment_bytes(vault_, "x.png", "bytes");
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error(), "Failed to create attachments directory: the folder lies outside the vault");
+  // Only the dated folders were made there; no file was written.
+  for (const auto& entry : fs::recursive_directory_iterator(elsewhere.path())) {
+    EXPECT_TRUE(entry.is_directory()) << entry.path();
+  }
+  // A link that stays inside the vault is a folder of the vault like any other.
+  fs::remove(vault_ / "attachments");
+  fs::create_directory(vault_ / "stored");
+  fs::create_directory_symlink("stored", vault_ / "attachments");
+  EXPECT_TRUE(write_attachment_bytes(vault_, "x.png", "bytes"));
+}
+
 TEST_F(AttachmentStoreTest, AWriteThatFailsSaysSoAndLeavesNoFile) {
   const testing::ScopedAttachmentClock clock([] { return kPiDay; });
   // A folder stands at every name the store would try.

@@ -45,9 +45,11 @@ class HostSession {
   // hold or that are meant to be broken.
   void send_raw(std::string_view text);
   // The next output line as written, or nothing after `timeout`.
-  std::optional<std::string> next_raw(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The waits are generous: a passing test never waits them out, and a
+  // machine loaded by a parallel or sanitized test run is slow.
+  std::optional<std::string> next_raw(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // The next output line, or a test failure after `timeout`.
-  Json next(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  Json next(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Sends a command and returns its reply line (other lines before it are kept).
   Json call(const std::string& command, const Json& args = Json::object());
   Json query(const Json& query_line);
@@ -55,7 +57,7 @@ class HostSession {
   std::vector<Json> take_other_lines();
 
   // Waits for the process to end and returns its exit code.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   void close_stdin() { child_.close_stdin(); }
 
  private:

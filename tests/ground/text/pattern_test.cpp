@@ -168,6 +168,11 @@ TEST(TextPattern, RunawayBacktrackingStopsAtTheLimit) {
   const std::string text = std::string(40, 'a') + "!";
   EXPECT_EQ(all_matches("(a+)+$", text), Texts{});
   EXPECT_FALSE(compiled("(a+)+$").matches_anywhere(text));
+  // The caller learns that the search ended short, not that nothing matched.
+  const auto visit_all = [](const PatternMatch&) { return true; };
+  EXPECT_FALSE(compiled("(a+)+$").for_each_match(text, visit_all));
+  EXPECT_TRUE(compiled("a").for_each_match(text, visit_all));
+  EXPECT_TRUE(compiled("z").for_each_match(text, visit_all));
 }
 
 TEST(TextPattern, APatternIsSharedByThreads) {

@@ -51,6 +51,9 @@ TEST(WikilinkTextRewrite, RewritesExactlyTheLinksThatNameTheNote) {
       {"prefix name second", "[[Plan B]] [[Plan]]", {"Plan B", "Plan"}, "X", "[[X]] [[X]]"},
       {"earlier name with alias", "[[a|b]]", {"a", "a|b"}, "X", "[[X|b]]"},
       {"later name whole", "[[a|b]]", {"a|b", "a"}, "X", "[[X]]"},
+      // The longer name fails on its own alias, and the "]]" that closes the
+      // shorter one's alias lies inside the longer name.
+      {"shorter name closes inside the longer", "[[a|]]x|y]z", {"a|]]x", "a"}, "X", "[[X|]]x|y]z"},
       {"empty alias", "[[old_name|]]", old_name, "n", "[[n|]]"},
       {"alias across lines", "[[old_name|one\ntwo]]", old_name, "n", "[[n|one\ntwo]]"},
       {"alias with brackets opening", "[[old_name|a [[b]] c", old_name, "n", "[[n|a [[b]] c"},

@@ -194,6 +194,36 @@ TEST(RenameTransaction, ExactCommitToATakenNameLeavesTheNoteWhereItWas) {
   EXPECT_FALSE(present(r.v.txn));
 }
 
+// A taken target is refused before anything is journalled: a record naming
+// it, left by a kill before the roll-back, would let the next recovery take
+// the other file for the completed rename and drop the note's backup. Here
+// the record cannot be written at all, so only a refusal that comes first
+// answers "already exists".
+TEST(RenameTransaction, ATakenTargetIsRefusedBeforeTheRecordIsWritten) {
+  OpenRename r;
+  const fs::path target = r.v.vault / "other.md";
+  put(target, "another note");
+  fs::create_directories(r.handle.record_path);
+  auto committed = commit_staged_rename(r.handle, r.stage(), target);
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error(), "A note with that name already exists");
+  EXPECT_EQ(text_of(r.note), "old content");
+  EXPECT_EQ(text_of(target), "another note");
+  EXPECT_EQ(r.v.txn_names(), Strings{r.handle.record_path.filename().string()}) << "no staged file, no backup";
+}
+
+// The note's own old name is free once the note is in the backup, also
+// when the names before it are taken.
+TEST(RenameTransaction, UniqueCommitCanLandOnTheNotesOwnName) {
+  OpenRename r("into/note_2.md", "the note");
+  put(r.v.vault / "into" / "note.md", "another note");
+  auto committed = commit_staged_rename_unique(r.handle, r.stage(), "note.md", r.v.vault / "into");
+  ASSERT_TRUE(committed) << committed.error();
+  EXPECT_EQ(committed->new_path(), r.note);
+  EXPECT_EQ(text_of(r.note), "new content");
+  EXPECT_EQ(text_of(r.v.vault / "into" / "note.md"), "another note");
+}
+
 TEST(RenameTransaction, ALetterCaseOnlyRenameSucceeds) {
   OpenRename r("note.md");
   const fs::path target = r.v.vault / "Note.md";
