@@ -167,7 +167,13 @@ std::string clone_failure_error(std::string_view detail) {
   return "git clone failed: " + std::string(detail);
 }
 
-Result<std::string> git_clone_into(std::string_view url, const fs::path& dest, bool shallow) {
+Result<std::string> git_clone_into(std::string_view url, const fs::path& given, bool shallow) {
+  // The folder checked, the one git gets and the one a failed clone removes
+  // must be the same: "x/missing/.." would be x itself once the parent
+  // "x/missing" is created. A trailing separator goes too, so a link is
+  // never followed by the clean-up.
+  fs::path dest = given.lexically_normal();
+  if (!dest.has_filename() && dest.has_relative_path()) dest = dest.parent_path();
   const auto before = check_clone_destination(dest);
   if (!before) return fail(before.error());
   auto cloned = run_git_clone(url, dest, shallow);

@@ -25,8 +25,9 @@ std::string clone_failure_error(std::string_view detail);
 
 // Clones `url` (not checked here: callers pass what
 // `validate_repository_url` accepted, or a URL of their own) into `dest`,
-// which must be missing or an empty folder; missing parent folders are
-// created. `shallow` takes the latest commit only. Git runs with standard
+// which must be missing or an empty folder (taken lexically normalised, so
+// ".." and a trailing separator are resolved before anything is checked);
+// missing parent folders are created. `shallow` takes the latest commit only. Git runs with standard
 // input the null device and every prompt off (terminal, credential manager,
 // SSH askpass), so a missing credential fails instead of waiting.
 // Returns the canonical path of the new folder. After a failed clone no

@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "git/git_author.hpp"
 #include "git/git_history.hpp"
+#include "git/git_status.hpp"
 #include "git/git_vault_location.hpp"
 #include "text/utf8.hpp"
 
@@ -68,7 +69,8 @@ Result<std::string> git_commit_all(const std::filesystem::path& vault, const std
   if (!located) return fail(std::move(located.error()));
   if (!*located) return fail(std::string(kVaultNotInWorkTree));
   const fs::path root = (*located)->top;
-  const std::string pathspec = (*located)->prefix.empty() ? std::string(".") : (*located)->prefix;
+  // Literal: a vault folder named "notes*" must not take in "notes-old".
+  const std::string pathspec = vault_pathspec(**located);
 
   auto staged = run_commit_step(root, {"add", "-A", "--", pathspec});
   if (!staged) return fail("Failed to run git add: " + staged.error().text);

@@ -97,10 +97,7 @@ Status run_remote_transfer(const fs::path& repository, const std::vector<std::st
     run = run_git_within(repository, arguments, time_limit);
   }
   if (!run) return fail("Failed to run git " + label + ": " + run.error().text);
-  if (run->timed_out) {
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(time_limit).count();
-    return fail("git " + label + " timed out after " + std::to_string(seconds) + " seconds");
-  }
+  if (run->timed_out) return fail(git_timed_out_text(arguments, time_limit));
   if (run->succeeded()) return {};
   return fail(git_stderr_text(*run));
 }

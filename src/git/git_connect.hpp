@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "base/result.hpp"
+#include "git/git_runner.hpp"
 #include "json/record_fields.hpp"
 
 namespace brelto::git {
@@ -31,12 +32,6 @@ struct GitRemoteConnectResult {
 
 inline constexpr std::string_view kConnectRemoteName = "origin";
 inline constexpr std::string_view kConnectFetchRefspec = "+refs/heads/*:refs/remotes/origin/*";
-
-// The longest a fetch or push of a connection may take before its git is
-// killed: long enough for a large vault's first push, bounded so that a
-// stalled server or a credential program nobody answers cannot hold a
-// worker for good.
-inline constexpr std::chrono::milliseconds kRemoteTransferTimeLimit = std::chrono::minutes(15);
 
 std::string_view remote_connect_kind_name(RemoteConnectKind kind);
 GitRemoteConnectResult new_remote_connect_result(RemoteConnectKind kind, std::string message);

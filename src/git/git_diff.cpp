@@ -1,11 +1,15 @@
 #include "git/git_diff.hpp"
 
+#include <sys/stat.h>
+
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/atomic_file.hpp"
 #include "git/git_commit.hpp"
 #include "git/git_history.hpp"
+#include "git/git_status.hpp"
 #include "git/git_vault_location.hpp"
 #include "text/lines.hpp"
 #include "text/utf8.hpp"
@@ -66,7 +70,7 @@ Result<std::string> file_diff_at_commit(const std::filesystem::path& vault, cons
   const std::filesystem::path& root = resolved->workspace.top;
   const std::string hash(commit_hash);
 
-  auto diff = run_git_query(root, text_diff_arguments({hash + "^", hash, "--", resolved->pathspec}));
+  auto diff = run_git_query(root, text_diff_arguments({hash + "^", hash, "--", literal_pathspec(resolved->pathspec)}));
   if (!diff) return fail("Failed to run git diff: " + diff.error().text);
   std::string patch = text::utf8_lossy(diff->stdout_bytes);
   if (!patch.empty()) return patch;
@@ -84,24 +88,34 @@ Result<std::string> working_tree_file_diff(const std::filesystem::path& vault, c
   if (!resolved) return fail(std::move(resolved.error()));
   const std::filesystem::path& root = resolved->workspace.top;
 
-  auto unstaged = run_git_query(root, text_diff_arguments({"--", resolved->pathspec}));
+  auto unstaged = run_git_query(root, text_diff_arguments({"--", literal_pathspec(resolved->pathspec)}));
   if (!unstaged) return fail("Failed to run git diff: " + unstaged.error().text);
   if (std::string patch = text::utf8_lossy(unstaged->stdout_bytes); !patch.empty()) return patch;
 
-  auto staged = run_git_query(root, text_diff_arguments({"--cached", "--", resolved->pathspec}));
+  auto staged = run_git_query(root, text_diff_arguments({"--cached", "--", literal_pathspec(resolved->pathspec)}));
   if (!staged) return fail("Failed to run git diff --cached: " + staged.error().text);
   if (std::string patch = text::utf8_lossy(staged->stdout_bytes); !patch.empty()) return patch;
 
   // `-z` keeps the path unquoted; only the leading "??" of the entry is read.
-  auto status = run_git_query(root, {"status", "--porcelain", "-z", "--", resolved->pathspec});
+  auto status = run_git_query(root, {"status", "--porcelain", "-z", "--", literal_pathspec(resolved->pathspec)});
   if (!status) return fail("Failed to run git status: " + status.error().text);
   const std::string& listed = status->stdout_bytes;
   if (listed.size() < 2 || listed.compare(0, 2, "??") != 0) return std::string();
 
   // The file git judged: the vault folder and the relative path it was
   // placed by, so a ".." in the argument cannot lead the read elsewhere.
+  // A link is shown as git would store it, by its target text, never by
+  // the file it points to (which may lie outside the vault).
+  const std::filesystem::path untracked = resolved->workspace.vault / resolved->relative;
+  struct stat own {};
+  if (::lstat(untracked.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(untracked, ec);
+    if (ec) return fail("Failed to read file: " + ec.message());
+    return untracked_file_diff(resolved->pathspec, text::utf8_lossy(target.native()));
+  }
   const ReadOptions options{.non_blocking = true, .regular_only = true};
-  auto content = read_file(resolved->workspace.vault / resolved->relative, options);
+  auto content = read_file(untracked, options);
   if (!content) return fail("Failed to read file: " + content.error().message());
   if (!text::is_utf8(*content)) return fail("Failed to read file: the file is not valid UTF-8");
   return untracked_file_diff(resolved->pathspec, *content);

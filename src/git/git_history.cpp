@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "git/git_commit.hpp"
+#include "git/git_status.hpp"
 #include "paths/path_key.hpp"
 #include "text/lines.hpp"
 #include "text/utf8.hpp"
@@ -55,8 +56,9 @@ Result<std::vector<FileHistoryEntry>> file_history(const std::filesystem::path& 
                                                    const std::filesystem::path& file) {
   auto resolved = resolve_vault_file_pathspec(vault, file);
   if (!resolved) return fail(std::move(resolved.error()));
-  auto run = run_git_query(resolved->workspace.top, {"log", "--format=%H|%h|%an|%aI|%s", "-n",
-                                                     std::to_string(kFileHistoryLimit), "--", resolved->pathspec});
+  auto run = run_git_query(resolved->workspace.top,
+                           {"log", "--format=%H|%h|%an|%aI|%s", "-n", std::to_string(kFileHistoryLimit), "--",
+                            literal_pathspec(resolved->pathspec)});
   if (!run) return fail("Failed to run git log: " + run.error().text);
   if (!run->succeeded()) {
     std::string error = text::utf8_lossy(run->stderr_bytes);

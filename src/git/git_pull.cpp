@@ -1,6 +1,7 @@
 #include "git/git_pull.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "git/git_changed_files.hpp"
 #include "git/git_commit.hpp"
@@ -67,7 +68,7 @@ GitPullResult classify_pull_result(const fs::path& vault, const GitVaultLocation
   return new_pull_result("error", outcome.stderr_text.empty() ? outcome.stdout_text : outcome.stderr_text);
 }
 
-Result<GitPullResult> run_vault_pull(const fs::path& vault) {
+Result<GitPullResult> run_vault_pull(const fs::path& vault, std::chrono::milliseconds time_limit) {
   if (!is_inside_git_work_tree(vault)) return new_pull_result("no_remote", kNoRemoteConfigured);
 
   auto resolved = resolve_git_vault_prefix(vault);
@@ -88,13 +89,22 @@ Result<GitPullResult> run_vault_pull(const fs::path& vault) {
   }
 
   const std::optional<std::string> before = head_commit_id(location.top);
-  auto run = run_git(location.top, {"pull", "--no-rebase", (*upstream)->remote, (*upstream)->branch});
+  // Timed, so a stalled server or an unanswered credential program cannot
+  // hold the worker; rerun once after a stale `index.lock`, as run_git does.
+  const std::vector<std::string> arguments{"pull", "--no-rebase", (*upstream)->remote, (*upstream)->branch};
+  auto run = run_git_within(location.top, arguments, time_limit);
+  if (run && !run->succeeded() && !run->timed_out && is_index_lock_error(git_stderr_text(*run)) &&
+      clear_stale_index_lock(location.top)) {
+    run = run_git_within(location.top, arguments, time_limit);
+  }
   if (!run) return fail("Failed to run git pull: " + run.error().text);
   // A merge writes files even when it stops on conflicts (the markers), so
   // only a pull that succeeded without moving HEAD surely wrote nothing.
   if (!run->succeeded() || head_commit_id(location.top) != before) mark_vault_files_changed_since(location, before);
 
-  const PullOutcome outcome{git_stdout_text(*run), git_stderr_text(*run), run->succeeded()};
+  const PullOutcome outcome{git_stdout_text(*run),
+                            run->timed_out ? git_timed_out_text(arguments, time_limit) : git_stderr_text(*run),
+                            run->succeeded()};
   return classify_pull_result(vault, location, outcome);
 }
 

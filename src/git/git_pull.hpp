@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "git/git_runner.hpp"
 #include "git/git_vault_location.hpp"
 #include "json/record_fields.hpp"
 
@@ -56,8 +57,10 @@ GitPullResult classify_pull_result(const std::filesystem::path& vault, const Git
 // (merged, fast-forwarded or left with conflict markers) are marked for
 // the vault's caches. Errors: the workspace's failure code, "Vault is not
 // inside a Git work tree", those of the remote and upstream lookups, and
-// "Failed to run git pull: {}" when git cannot start.
-Result<GitPullResult> run_vault_pull(const std::filesystem::path& vault);
+// "Failed to run git pull: {}" when git cannot start. A pull still running
+// at `time_limit` is killed: error "git pull timed out after {} seconds".
+Result<GitPullResult> run_vault_pull(const std::filesystem::path& vault,
+                                     std::chrono::milliseconds time_limit = kRemoteTransferTimeLimit);
 
 }  // namespace brelto::git
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "git/git_commit.hpp"
 #include "git/git_remote_lookup.hpp"
@@ -68,7 +69,7 @@ GitPushResult classify_push_error(std::string_view error_text) {
   return GitPushResult{"error", "Push failed: " + push_failure_detail(error_text)};
 }
 
-Result<GitPushResult> run_vault_push(const fs::path& vault) {
+Result<GitPushResult> run_vault_push(const fs::path& vault, std::chrono::milliseconds time_limit) {
   if (!is_inside_git_work_tree(vault)) return GitPushResult{"no_remote", std::string(kNoRemoteConfigured)};
 
   auto resolved = resolve_git_vault_prefix(vault);
@@ -90,9 +91,13 @@ Result<GitPushResult> run_vault_push(const fs::path& vault) {
 
   // The commit at HEAD goes to the tracked branch, whatever the local one
   // is called; nothing else is pushed.
-  auto run = run_git(location.top, {"push", (*upstream)->remote, "HEAD:refs/heads/" + (*upstream)->branch});
+  // Timed: a stalled server or an unanswered credential program must not
+  // hold the worker. A push touches no index, so no lock rerun.
+  const std::vector<std::string> arguments{"push", (*upstream)->remote, "HEAD:refs/heads/" + (*upstream)->branch};
+  auto run = run_git_within(location.top, arguments, time_limit);
   if (!run) return fail("Failed to run git push: " + run.error().text);
   if (run->succeeded()) return GitPushResult{"ok", parent_repository_message(location, "Pushed to remote")};
+  if (run->timed_out) return classify_push_error(git_timed_out_text(arguments, time_limit));
   return classify_push_error(git_stderr_text(*run));
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "git/git_runner.hpp"
 #include "json/record_fields.hpp"
 
 namespace brelto::git {
@@ -43,7 +44,9 @@ GitPushResult classify_push_error(std::string_view error_text);
 // gives error with upstream_error_message, and nothing is pushed. Errors:
 // the workspace's failure code, "Vault is not inside a Git work tree",
 // those of the remote and upstream lookups, "Failed to run git push: {}".
-Result<GitPushResult> run_vault_push(const std::filesystem::path& vault);
+// A push still running at `time_limit` is killed: a network_error.
+Result<GitPushResult> run_vault_push(const std::filesystem::path& vault,
+                                     std::chrono::milliseconds time_limit = kRemoteTransferTimeLimit);
 
 }  // namespace brelto::git
 

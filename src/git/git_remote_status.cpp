@@ -40,7 +40,8 @@ Result<AheadBehind> ahead_behind_counts(const fs::path& repository_root, std::st
   return parse_ahead_behind(git_stdout_text(*run));
 }
 
-Result<GitRemoteStatus> compute_remote_status(const fs::path& vault, bool fetch) {
+Result<GitRemoteStatus> compute_remote_status(const fs::path& vault, bool fetch,
+                                              std::chrono::milliseconds time_limit) {
   if (!is_inside_git_work_tree(vault)) return GitRemoteStatus{};
 
   auto resolved = resolve_git_vault_prefix(vault);
@@ -60,7 +61,7 @@ Result<GitRemoteStatus> compute_remote_status(const fs::path& vault, bool fetch)
 
   // Only to bring the remote-tracking references up to date: without a
   // network the counts are those of the references as they stand.
-  if (fetch) (void)run_git(root, {"fetch", "--quiet"});
+  if (fetch) (void)run_git_within(root, {"fetch", "--quiet"}, time_limit);
 
   auto upstream = current_branch_upstream(root);
   if (!upstream) return fail(std::move(upstream).error());

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "git/git_runner.hpp"
 #include "json/record_fields.hpp"
 
 namespace brelto::git {
@@ -49,8 +50,10 @@ Result<AheadBehind> ahead_behind_counts(const std::filesystem::path& repository_
 // its outcome ignored) when asked and a remote exists. A folder outside any
 // work tree gives an empty status. Errors: the workspace's failure code,
 // "Vault is not inside a Git work tree", those of the branch, remote and
-// upstream lookups and of ahead_behind_counts.
-Result<GitRemoteStatus> compute_remote_status(const std::filesystem::path& vault, bool fetch);
+// upstream lookups and of ahead_behind_counts. A fetch still running at
+// `time_limit` is killed and counts as one that failed.
+Result<GitRemoteStatus> compute_remote_status(const std::filesystem::path& vault, bool fetch,
+                                              std::chrono::milliseconds time_limit = kRemoteTransferTimeLimit);
 
 }  // namespace brelto::git
 

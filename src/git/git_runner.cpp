@@ -1,12 +1,13 @@
 #include "git/git_runner.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <utility>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "git/git_command.hpp"
 #include "platform/process.hpp"
@@ -85,6 +86,11 @@ GitStarted<GitRun> run_git_with_prompts(const fs::path& folder, const std::vecto
 GitStarted<GitRun> run_git_within(const fs::path& folder, const std::vector<std::string>& arguments,
                                   std::chrono::milliseconds time_limit) {
   return runner_run_in(folder, arguments, true, time_limit);
+}
+
+std::string git_timed_out_text(const std::vector<std::string>& arguments, std::chrono::milliseconds time_limit) {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(time_limit).count();
+  return "git " + git_subcommand_label(arguments) + " timed out after " + std::to_string(seconds) + " seconds";
 }
 
 GitStarted<GitRun> run_git(const fs::path& folder, const std::vector<std::string>& arguments) {
@@ -174,13 +180,26 @@ bool clear_stale_index_lock(const fs::path& folder) {
   fs::path lock = printed;
   if (!lock.is_absolute()) lock = folder / lock;
 
-  struct stat info {};
-  if (::stat(lock.c_str(), &info) != 0) return false;
+  auto judged = file_identity(lock);
+  if (!judged) return false;
   const auto written = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(judged->mtime_ns)));
   if (written > now || now - written < kRunnerStaleLockAge) return false;
-  return ::unlink(lock.c_str()) == 0;
+  // Judging and removing are two steps: another command may have removed
+  // the old lock meanwhile and a live git taken a new one. The lock is moved
+  // aside first, and only the very file that was judged is removed; any
+  // other goes back.
+  static std::atomic<unsigned> asides{0};
+  fs::path aside = lock;
+  aside += ".stale-" + std::to_string(::getpid()) + "-" + std::to_string(asides.fetch_add(1));
+  if (rename_file(lock, aside)) return false;
+  auto moved = file_identity(aside);
+  if (!moved || moved->device != judged->device || moved->inode != judged->inode ||
+      moved->mtime_ns != judged->mtime_ns) {
+    (void)move_without_replacing(aside, lock);
+    return false;
+  }
+  return !remove_file(aside);
 }
 
 }  // namespace brelto::git

@@ -55,6 +55,13 @@ GitStarted<GitRun> run_git_with_prompts(const std::filesystem::path& folder,
 // program waiting for an answer would otherwise hold the thread forever.
 GitStarted<GitRun> run_git_within(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                                   std::chrono::milliseconds time_limit);
+// The longest a run that talks to a remote (fetch, pull, push) may take
+// before its git is killed: long enough for a large vault's first push,
+// bounded so that a stalled server or a credential program nobody answers
+// cannot hold a worker for good.
+inline constexpr std::chrono::milliseconds kRemoteTransferTimeLimit = std::chrono::minutes(15);
+// "git {} timed out after {} seconds" (label, the limit rounded up).
+std::string git_timed_out_text(const std::vector<std::string>& arguments, std::chrono::milliseconds time_limit);
 // `run_git_noninteractive`, rerun once after a stale `index.lock` (600 s
 // or older) was removed.
 GitStarted<GitRun> run_git(const std::filesystem::path& folder, const std::vector<std::string>& arguments);

@@ -8,6 +8,7 @@
 #include "frontmatter/edit.hpp"
 #include "frontmatter/split.hpp"
 #include "note_file/note_read.hpp"
+#include "note_file/note_write.hpp"
 #include "paths/file_name.hpp"
 #include "paths/path_forms.hpp"
 #include "renames/link_names.hpp"
@@ -119,20 +120,19 @@ Result<NoteRenameResult> rename_to_title_locked(const fs::path& vault, const fs:
   if (same_title && keeps_name) return unchanged_note(note);
 
   const std::string new_text = same_title ? before->text : set_title_frontmatter(before->text, title);
-  auto txn = rename_txn_dir(vault);
-  if (!txn) return fail(std::move(txn).error());
-
   if (keeps_name) {
-    // Only the title changed: the note is replaced in place, and no link is
-    // rewritten (they name the file, which stays).
-    auto staged = stage_rename_file(txn->path(), new_text);
-    if (!staged) return fail(std::move(staged).error());
-    if (auto replaced = replace_with_staged(std::move(*staged), note); !replaced) {
-      return fail(std::move(replaced).error());
+    // Only the title changed: the note is replaced whole in place, and no
+    // link is rewritten (they name the file, which stays). The atomic note
+    // write keeps a linked note a link and the file's own mode.
+    if (auto written = note_file::write_note_atomically(note, new_text); !written) {
+      return fail("Failed to replace " + paths::path_to_text(note) + ": " + written.error().message());
     }
     vault_changes::mark_vault_paths_changed(vault, std::vector<fs::path>{note});
     return unchanged_note(note);
   }
+
+  auto txn = rename_txn_dir(vault);
+  if (!txn) return fail(std::move(txn).error());
 
   const fs::path folder = note.parent_path();
   if (folder.empty()) return fail("Cannot determine parent directory");

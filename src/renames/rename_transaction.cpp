@@ -286,13 +286,4 @@ std::string numbered_file_name(std::string_view file_name, unsigned long long n)
   return fmt::format("{}_{}{}", text::utf8_lossy(stem), n, text::utf8_lossy(ext));
 }
 
-Status replace_with_staged(StagedFile staged, const fs::path& note) {
-  if (auto replaced = rename_file(staged.path(), note)) {
-    staged.discard();
-    return fail(fmt::format("Failed to replace {}: {}", txn_text(note), replaced.message()));
-  }
-  staged.release();
-  return {};
-}
-
 }  // namespace brelto::renames

@@ -177,9 +177,4 @@ Result<CommittedRename> commit_staged_rename_unique(const RenameTransactionHandl
 // itself.
 std::string numbered_file_name(std::string_view file_name, unsigned long long n);
 
-// Moves the staged file over `note` in one step, replacing it (the title
-// changes but the file name stays). "Failed to replace {}: {}" (note,
-// cause); the staged file is removed on failure.
-Status replace_with_staged(StagedFile staged, const std::filesystem::path& note);
-
 }  // namespace brelto::renames

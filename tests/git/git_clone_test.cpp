@@ -134,6 +134,19 @@ TEST_F(GitClone, DestinationThatIsNoEmptyFolderIsLeftAlone) {
   EXPECT_EQ(test_support::read_text_file(file), "mine");
 }
 
+// "x/missing/.." names x once "missing" exists: what is checked must be what
+// git gets and what a failed clone removes, or the clean-up takes x whole
+// (git's own refusal of a full folder is translated in many locales).
+TEST_F(GitClone, DotDotDestinationIsTheFolderItNames) {
+  stand_in_git("echo \"fatal: Zielpfad '$dest' existiert bereits.\" >&2\nexit 128\n");
+  const fs::path kept = tmp_ / "kept";
+  test_support::write_text_file(kept / "mine.md", "mine");
+  EXPECT_EQ(git_clone_into("https://example.invalid/r.git", kept / "missing" / "..", false),
+            Result<std::string>(fail(clone_key_error(kCloneDestinationNotEmptyKey))));
+  EXPECT_EQ(test_support::read_text_file(kept / "mine.md"), "mine");
+  EXPECT_FALSE(fs::exists(kept / "missing"));
+}
+
 TEST_F(GitClone, FailedCloneLeavesNoFolderItCreated) {
   const fs::path missing = tmp_ / "missing.git";
   const std::string detail = "fatal: repository '" + missing.string() + "' does not exist";

@@ -67,6 +67,22 @@ TEST(GitCommitAll, VaultInASubfolderCommitsOnlyItsOwnPaths) {
             "?? notes/sibling.md\n?? untracked-outside.md\n");
 }
 
+TEST(GitCommitAll, VaultFolderNamedLikeAPatternCommitsOnlyItself) {
+  // "notes*" is a plain folder name here: git must not read it as a
+  // pattern that also takes in the sibling "notes-old".
+  testing::GitSettings settings;
+  test_support::GitRepo repo;
+  repo.write("base.md", "base\n");
+  repo.commit_all("first");
+  repo.write("notes*/a.md", "vault\n");
+  repo.write("notes-old/b.md", "sibling\n");
+
+  auto output = git_commit_all(repo / "notes*", "Vault only");
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(names_in_head(repo), "A\tnotes*/a.md\n");
+  EXPECT_EQ(repo.git({"status", "--porcelain"}), "?? notes-old/\n");
+}
+
 TEST(GitCommitAll, NothingToCommitFailsWithGitsExplanation) {
   testing::GitSettings settings;
   test_support::GitRepo repo;

@@ -126,20 +126,6 @@ TEST(RemoteConnectError, MarkersDecideInTheirOrder) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(classify_remote_connect_error(text), expected) << text;
 }
 
-// A port on 127.0.0.1 that takes connections and never answers.
-class ConnectSilentListener {
- public:
-  ConnectSilentListener() : fd_(test_support::git_http_detail::bind_loopback_socket(port_)) { ::listen(fd_, 16); }
-  ~ConnectSilentListener() { ::close(fd_); }
-  ConnectSilentListener(const ConnectSilentListener&) = delete;
-  ConnectSilentListener& operator=(const ConnectSilentListener&) = delete;
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/git/vault.git"; }
-
- private:
-  std::uint16_t port_ = 0;
-  int fd_ = -1;
-};
-
 class GitConnect : public ::testing::Test {
  protected:
   GitConnect() {
@@ -423,9 +409,9 @@ TEST_F(GitConnect, UnreachableRemoteIsANetworkError) {
 
 TEST_F(GitConnect, StalledRemoteOrCredentialProgramEndsAtTheTimeLimit) {
   // A server that takes the connection and never answers.
-  ConnectSilentListener silent;
+  test_support::SilentListener silent;
   auto started = std::chrono::steady_clock::now();
-  auto result = connect_git_remote(vault_.root(), silent.url(), std::chrono::seconds(2));
+  auto result = connect_git_remote(vault_.root(), silent.url("vault.git"), std::chrono::seconds(2));
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(result->status, "network_error") << result->message;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,38 @@ TEST_F(GitDiffRepo, WorkingTreeFileDiff) {
   auto binary = working_tree_file_diff(repo_.root(), repo_ / "binary.md");
   ASSERT_FALSE(binary);
   EXPECT_TRUE(binary.error().starts_with("Failed to read file: ")) << binary.error();
+}
+
+TEST_F(GitDiffRepo, NameLikeAPatternIsOnlyThatFile) {
+  repo_.write("a*.md", "star\n");
+  repo_.commit_all("first");
+  const std::string first = repo_.git({"rev-parse", "HEAD"}).substr(0, 40);
+  repo_.write("ab.md", "other\n");
+  repo_.commit_all("second");
+  const std::string second = repo_.git({"rev-parse", "HEAD"}).substr(0, 40);
+  repo_.write("ac.md", "untracked\n");
+  repo_.write("ab.md", "changed\n");
+
+  EXPECT_EQ(working_tree_file_diff(repo_.root(), repo_ / "a*.md"), std::string()) << "the file itself is clean";
+  auto at_second = file_diff_at_commit(repo_.root(), repo_ / "a*.md", second);
+  ASSERT_TRUE(at_second) << at_second.error();
+  EXPECT_EQ(at_second->find("ab.md"), std::string::npos) << *at_second;
+  auto at_first = file_diff_at_commit(repo_.root(), repo_ / "a*.md", first);
+  ASSERT_TRUE(at_first) << at_first.error();
+  EXPECT_NE(at_first->find("+star"), std::string::npos) << *at_first;
+}
+
+TEST_F(GitDiffRepo, UntrackedLinkShowsItsTargetNotTheFileOutside) {
+  test_support::TempFolder outside{"brelto-diff-outside"};
+  repo_.write("a.md", "a\n");
+  repo_.commit_all("first");
+  std::ofstream(outside / "secret.txt") << "secret\n";
+  fs::create_symlink(outside / "secret.txt", repo_ / "link.md");
+
+  auto diff = working_tree_file_diff(repo_.root(), repo_ / "link.md");
+  ASSERT_TRUE(diff) << diff.error();
+  EXPECT_EQ(diff->find("secret\n"), std::string::npos) << *diff;
+  EXPECT_NE(diff->find("+" + (outside / "secret.txt").string()), std::string::npos) << *diff;
 }
 
 TEST_F(GitDiffRepo, VaultInASubfolderKeepsThePrefixInTheHeaders) {

@@ -83,6 +83,19 @@ TEST(FileHistory, RenamesAreNotFollowed) {
   EXPECT_EQ(messages_of(*history), (std::vector<std::string>{"edited", "renamed"}));
 }
 
+TEST(FileHistory, NameLikeAPatternIsOnlyThatFile) {
+  testing::GitSettings settings;
+  test_support::GitRepo repo;
+  repo.write("a*.md", "star\n");
+  repo.commit_all("star");
+  repo.write("ab.md", "other\n");
+  repo.commit_all("other");
+
+  auto history = file_history(repo.root(), repo / "a*.md");
+  ASSERT_TRUE(history) << history.error();
+  EXPECT_EQ(messages_of(*history), (std::vector<std::string>{"star"}));
+}
+
 TEST(FileHistory, NothingCommittedGivesAnEmptyList) {
   testing::GitSettings settings;
   test_support::GitRepo repo;

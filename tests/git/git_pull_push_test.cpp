@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,27 @@ TEST(RunVaultPush, MissingRemoteRepository) {
   repos.clone_commit("a.md", "a\n");
   EXPECT_EQ(run_vault_push(repos.clone().root()),
             Result<GitPushResult>(GitPushResult{"no_remote", "No remote configured"}));
+}
+
+// A stalled server (or a credential program nobody answers) must not hold
+// the worker: pull and push end at their time limit.
+TEST(RunVaultPullPush, StalledRemoteEndsAtTheTimeLimit) {
+  GitRemoteRepos repos;
+  const auto& clone = repos.clone();
+  repos.clone_commit("a.md", "a\n");
+  test_support::SilentListener silent;
+  clone.git({"remote", "set-url", "origin", silent.url("vault.git")});
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_vault_pull(clone.root(), std::chrono::seconds(2)),
+            Result<GitPullResult>(pull_result("error", "git pull timed out after 2 seconds")));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_vault_push(clone.root(), std::chrono::seconds(2)),
+            Result<GitPushResult>(
+                GitPushResult{"network_error", "Push failed: network error. Check your connection and try again."}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(RunVaultPush, OverHttp) {

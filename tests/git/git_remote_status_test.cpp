@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "json/record.hpp"
@@ -124,6 +125,18 @@ TEST(RemoteStatus, FailedFetchStillAnswers) {
   test_support::ClosedPort closed;
   clone.git({"remote", "set-url", "origin", closed.url("vault.git")});
   EXPECT_EQ(compute_remote_status(clone.root(), true), Result<GitRemoteStatus>(tracked_status("main", 1, 0)));
+}
+
+TEST(RemoteStatus, StalledFetchEndsAtTheTimeLimit) {
+  GitRemoteRepos repos;
+  const auto& clone = repos.clone();
+  repos.clone_commit("a.md", "a\n");
+  test_support::SilentListener silent;
+  clone.git({"remote", "set-url", "origin", silent.url("vault.git")});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(compute_remote_status(clone.root(), true, std::chrono::seconds(2)),
+            Result<GitRemoteStatus>(tracked_status("main", 1, 0)));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(RemoteStatus, GuardedHttpRemote) {

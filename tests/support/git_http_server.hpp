@@ -22,7 +22,8 @@
 // write them, and the CGI's git trusts them (`safe.directory`).
 //
 // `ClosedPort` is a port on 127.0.0.1 that refuses every connection for
-// its lifetime (bound, never listening), for network failures.
+// its lifetime (bound, never listening), for network failures;
+// `SilentListener` one that takes connections and never answers.
 //
 // `IsolatedGitConfig` gives a test a HOME and a global git configuration
 // of its own (for a credential helper, say), seen by the git the code under
@@ -263,6 +264,24 @@ class ClosedPort {
   ClosedPort& operator=(const ClosedPort&) = delete;
 
   std::uint16_t port() const { return port_; }
+  std::string url(std::string_view name) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/git/" + std::string(name);
+  }
+
+ private:
+  std::uint16_t port_ = 0;
+  int fd_ = -1;
+};
+
+// A port on 127.0.0.1 that takes every connection and never answers: a
+// stalled server, for time limits.
+class SilentListener {
+ public:
+  SilentListener() : fd_(git_http_detail::bind_loopback_socket(port_)) { ::listen(fd_, 16); }
+  ~SilentListener() { ::close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
   std::string url(std::string_view name) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/git/" + std::string(name);
   }

@@ -173,6 +173,17 @@ TEST_F(NoteRenameTest, ATitleThatKeepsTheFileNameRewritesOnlyTheTitleInPlace) {
   // No link was touched, and nothing is left of the transactions.
   EXPECT_EQ(read_text_file(vault_ / "links.md"), "[[Ideas]] [[ideas]] [[Agents]]\n");
   EXPECT_FALSE(fs::exists(txn_dir()));
+
+  // A note that is a link stays one, its file keeps its mode, and the
+  // file behind it gets the title.
+  write_text_file(vault_ / "real" / "plan.md", "Plan text\n");
+  fs::permissions(vault_ / "real" / "plan.md", fs::perms(0600));
+  fs::create_symlink("real/plan.md", vault_ / "plan.md");
+  renamed = rename_note_to_title(vault_, vault_ / "plan.md", "PLAN", std::nullopt);
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_TRUE(fs::is_symlink(vault_ / "plan.md"));
+  EXPECT_EQ(read_text_file(vault_ / "real" / "plan.md"), "---\n_title: PLAN\n---\nPlan text\n");
+  EXPECT_EQ(fs::status(vault_ / "real" / "plan.md").permissions() & fs::perms::all, fs::perms(0600));
 }
 
 // The same title with a matching file name, or the same file name, or a

@@ -361,18 +361,5 @@ TEST(RenameTransaction, ARollBackWhoseRestoreFailsLeavesARecordThatPutsTheNoteBa
   EXPECT_FALSE(present(r.v.txn));
 }
 
-TEST(RenameTransaction, ReplacingANoteWithAStagedFile) {
-  OpenRename r;
-  ASSERT_TRUE(replace_with_staged(r.stage("replaced"), r.note));
-  EXPECT_EQ(text_of(r.note), "replaced");
-  EXPECT_TRUE(r.v.txn_names().empty());
-
-  const fs::path missing = r.v.vault / "missing" / "n.md";
-  auto refused = replace_with_staged(r.stage("x"), missing);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Failed to replace " + missing.string() + ": No such file or directory");
-  EXPECT_TRUE(r.v.txn_names().empty());
-}
-
 }  // namespace
 }  // namespace brelto::renames::txn_testing
