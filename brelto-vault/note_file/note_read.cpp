@@ -27,6 +27,16 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
   return std::move(*bytes);
 }
 
+tl::expected<std::string, std::error_code> read_regular_utf8_file(const std::filesystem::path& path) {
+  ReadOptions options;
+  options.non_blocking = true;
+  options.regular_only = true;
+  auto bytes = read_file(path, options);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return tl::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
+  return bytes;
+}
+
 Result<std::string> read_existing_file(const std::filesystem::path& path) {
   struct stat st {};
   if (paths::has_nul(path) || ::stat(path.c_str(), &st) != 0) return fail("File does not exist: " + path.string());

@@ -22,6 +22,12 @@ namespace brelto::note_file {
 // the cause "stream did not contain valid UTF-8" for other bytes.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
 
+// The whole content of a regular file holding valid UTF-8, opened without
+// waiting (a FIFO where a note was cannot stall the reader). The error is the
+// read's (`is_a_directory` for a folder), or `illegal_byte_sequence` for other
+// bytes.
+tl::expected<std::string, std::error_code> read_regular_utf8_file(const std::filesystem::path& path);
+
 // Errors: "File does not exist: {}", "Path is not a file: {}", "Failed to read
 // {}: {}".
 Result<std::string> read_existing_file(const std::filesystem::path& path);

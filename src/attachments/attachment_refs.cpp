@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "attachments/attachment_files.hpp"
-#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "base/parallel.hpp"
+#include "note_file/note_read.hpp"
 #include "paths/link_path.hpp"
 #include "text/pattern.hpp"
 #include "text/unicode.hpp"
@@ -224,13 +224,9 @@ AttachmentRefs extract_attachment_refs(const fs::path& vault_root, const fs::pat
 }
 
 std::optional<std::string> read_note_text(const fs::path& note_path) {
-  ReadOptions options;
-  // A FIFO where a note was cannot stall the reader.
-  options.non_blocking = true;
-  options.regular_only = true;
-  auto bytes = read_file(note_path, options);
-  if (!bytes || !text::is_utf8(*bytes)) return std::nullopt;
-  return std::move(*bytes);
+  auto text = note_file::read_regular_utf8_file(note_path);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 Result<AttachmentKeys> collect_attachment_references(const fs::path& vault_root) {

@@ -8,6 +8,7 @@
 
 #include "attachments/attachment_files.hpp"
 #include "base/atomic_file.hpp"
+#include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
 #include "paths/file_name.hpp"
 #include "text/pattern.hpp"
@@ -188,11 +189,8 @@ LinkRewriteCounts rewrite_attachment_links(const fs::path& vault_root, std::stri
   LinkRewriteCounts counts;
   for (const auto& file : files) {
     if (!file.is_note) continue;
-    ReadOptions options;
-    options.non_blocking = true;
-    options.regular_only = true;
-    auto read = read_file(file.full, options);
-    if (!read || !text::is_utf8(*read)) {
+    auto read = note_file::read_regular_utf8_file(file.full);
+    if (!read) {
       ++counts.failed;
       continue;
     }

@@ -1,6 +1,7 @@
 #include "git/git_pull.hpp"
 
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "git/git_changed_files.hpp"
@@ -69,29 +70,17 @@ GitPullResult classify_pull_result(const fs::path& vault, const GitVaultLocation
 }
 
 Result<GitPullResult> run_vault_pull(const fs::path& vault, std::chrono::milliseconds time_limit) {
-  if (!is_inside_git_work_tree(vault)) return new_pull_result("no_remote", kNoRemoteConfigured);
-
-  auto resolved = resolve_git_vault_prefix(vault);
-  if (!resolved) return fail(std::move(resolved).error());
-  if (!*resolved) return fail(std::string(kVaultNotInWorkTree));
-  const GitVaultLocation& location = **resolved;
-
-  auto has_remote = has_git_remote(location.top);
-  if (!has_remote) return fail(std::move(has_remote).error());
-  if (!*has_remote) return new_pull_result("no_remote", kNoRemoteConfigured);
-
-  auto upstream = current_branch_upstream(location.top);
-  if (!upstream) return fail(std::move(upstream).error());
-  if (!*upstream) {
-    auto message = upstream_error_message(location.top);
-    if (!message) return fail(std::move(message).error());
-    return new_pull_result("error", *message);
+  auto target = resolve_remote_sync_target(vault);
+  if (!target) return fail(std::move(target).error());
+  if (const auto* refusal = std::get_if<RemoteSyncRefusal>(&*target)) {
+    return new_pull_result(refusal->status, refusal->message);
   }
+  const auto& [location, upstream] = std::get<RemoteSyncTarget>(*target);
 
   const std::optional<std::string> before = head_commit_id(location.top);
   // Timed, so a stalled server or an unanswered credential program cannot
   // hold the worker; rerun once after a stale `index.lock`, as run_git does.
-  const std::vector<std::string> arguments{"pull", "--no-rebase", (*upstream)->remote, (*upstream)->branch};
+  const std::vector<std::string> arguments{"pull", "--no-rebase", upstream.remote, upstream.branch};
   auto run = run_git_within(location.top, arguments, time_limit);
   if (run && !run->succeeded() && !run->timed_out && is_index_lock_error(git_stderr_text(*run)) &&
       clear_stale_index_lock(location.top)) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "git/git_commit.hpp"
@@ -70,30 +71,18 @@ GitPushResult classify_push_error(std::string_view error_text) {
 }
 
 Result<GitPushResult> run_vault_push(const fs::path& vault, std::chrono::milliseconds time_limit) {
-  if (!is_inside_git_work_tree(vault)) return GitPushResult{"no_remote", std::string(kNoRemoteConfigured)};
-
-  auto resolved = resolve_git_vault_prefix(vault);
-  if (!resolved) return fail(std::move(resolved).error());
-  if (!*resolved) return fail(std::string(kVaultNotInWorkTree));
-  const GitVaultLocation& location = **resolved;
-
-  auto has_remote = has_git_remote(location.top);
-  if (!has_remote) return fail(std::move(has_remote).error());
-  if (!*has_remote) return GitPushResult{"no_remote", std::string(kNoRemoteConfigured)};
-
-  auto upstream = current_branch_upstream(location.top);
-  if (!upstream) return fail(std::move(upstream).error());
-  if (!*upstream) {
-    auto message = upstream_error_message(location.top);
-    if (!message) return fail(std::move(message).error());
-    return GitPushResult{"error", std::move(*message)};
+  auto target = resolve_remote_sync_target(vault);
+  if (!target) return fail(std::move(target).error());
+  if (auto* refusal = std::get_if<RemoteSyncRefusal>(&*target)) {
+    return GitPushResult{std::move(refusal->status), std::move(refusal->message)};
   }
+  const auto& [location, upstream] = std::get<RemoteSyncTarget>(*target);
 
   // The commit at HEAD goes to the tracked branch, whatever the local one
   // is called; nothing else is pushed.
   // Timed: a stalled server or an unanswered credential program must not
   // hold the worker. A push touches no index, so no lock rerun.
-  const std::vector<std::string> arguments{"push", (*upstream)->remote, "HEAD:refs/heads/" + (*upstream)->branch};
+  const std::vector<std::string> arguments{"push", upstream.remote, "HEAD:refs/heads/" + upstream.branch};
   auto run = run_git_within(location.top, arguments, time_limit);
   if (!run) return fail("Failed to run git push: " + run.error().text);
   if (run->succeeded()) return GitPushResult{"ok", parent_repository_message(location, "Pushed to remote")};

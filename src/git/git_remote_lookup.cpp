@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "git/git_commit.hpp"
 #include "git/git_runner.hpp"
 #include "text/unicode.hpp"
 
@@ -105,6 +106,29 @@ Result<std::string> upstream_error_message(const fs::path& folder) {
 std::string parent_repository_message(const GitVaultLocation& location, std::string_view message) {
   if (location.prefix.empty()) return std::string(message);
   return "Parent repository: " + std::string(message);
+}
+
+Result<std::variant<RemoteSyncTarget, RemoteSyncRefusal>> resolve_remote_sync_target(const fs::path& vault) {
+  const auto no_remote = [] { return RemoteSyncRefusal{"no_remote", std::string(kNoRemoteConfigured)}; };
+  if (!is_inside_git_work_tree(vault)) return no_remote();
+
+  auto resolved = resolve_git_vault_prefix(vault);
+  if (!resolved) return fail(std::move(resolved).error());
+  if (!*resolved) return fail(std::string(kVaultNotInWorkTree));
+  const fs::path& top = (*resolved)->top;
+
+  auto has_remote = has_git_remote(top);
+  if (!has_remote) return fail(std::move(has_remote).error());
+  if (!*has_remote) return no_remote();
+
+  auto upstream = current_branch_upstream(top);
+  if (!upstream) return fail(std::move(upstream).error());
+  if (!*upstream) {
+    auto message = upstream_error_message(top);
+    if (!message) return fail(std::move(message).error());
+    return RemoteSyncRefusal{"error", std::move(*message)};
+  }
+  return RemoteSyncTarget{std::move(**resolved), std::move(**upstream)};
 }
 
 }  // namespace brelto::git

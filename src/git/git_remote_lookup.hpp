@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/result.hpp"
@@ -69,6 +70,25 @@ Result<std::optional<BranchUpstream>> current_branch_upstream(const std::filesys
 Result<std::string> upstream_error_message(const std::filesystem::path& folder);
 
 inline constexpr std::string_view kNoRemoteConfigured = "No remote configured";
+
+// Where a pull or push of a vault goes: the repository holding it and the
+// branch its checked-out branch tracks.
+struct RemoteSyncTarget {
+  GitVaultLocation location;
+  BranchUpstream upstream;
+};
+// Why a pull or push cannot start, as the status and message to answer
+// with: "no_remote" with kNoRemoteConfigured outside a work tree or without
+// a remote, "error" with upstream_error_message without an upstream.
+struct RemoteSyncRefusal {
+  std::string status;
+  std::string message;
+};
+// The checks a pull and a push share before running git. Errors: those of
+// resolve_git_vault_prefix, has_git_remote and current_branch_upstream, and
+// kVaultNotInWorkTree when the vault lies outside the work tree found.
+Result<std::variant<RemoteSyncTarget, RemoteSyncRefusal>> resolve_remote_sync_target(
+    const std::filesystem::path& vault);
 
 // "Parent repository: " before the message when the vault is a folder
 // below the top of its repository (a non-empty prefix); the message as it

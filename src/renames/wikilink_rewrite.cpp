@@ -5,12 +5,11 @@
 #include <system_error>
 #include <utility>
 
-#include "base/atomic_file.hpp"
 #include "base/parallel.hpp"
 #include "base/path_compare.hpp"
+#include "note_file/note_read.hpp"
 #include "note_file/note_write.hpp"
 #include "renames/link_names.hpp"
-#include "text/utf8.hpp"
 #include "vault/parsing/note_titles.hpp"
 #include "vault/scan/vault_walk.hpp"
 #include "vault_changes/vault_changes.hpp"
@@ -104,13 +103,9 @@ struct LinkRewriteRead {
 };
 
 LinkRewriteRead read_note_for_link_rewrite(const fs::path& note) {
-  ReadOptions options;
-  options.non_blocking = true;
-  options.regular_only = true;
-  auto bytes = read_file(note, options);
-  if (!bytes) return LinkRewriteRead{std::nullopt, bytes.error() == std::errc::is_a_directory};
-  if (!text::is_utf8(*bytes)) return {};
-  return LinkRewriteRead{std::move(*bytes), false};
+  auto text = note_file::read_regular_utf8_file(note);
+  if (!text) return LinkRewriteRead{std::nullopt, text.error() == std::errc::is_a_directory};
+  return LinkRewriteRead{std::move(*text), false};
 }
 
 // The names, key and skipped note of one rename, worked out once.

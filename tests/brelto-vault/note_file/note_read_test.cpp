@@ -59,6 +59,31 @@ TEST_F(NoteRead, TextMustBeUtf8AndKeepsTheByteOrderMark) {
   EXPECT_EQ(note_file::read_note_text(folder_ / "link.md").value(), "\xEF\xBB\xBF# Title");
 }
 
+TEST_F(NoteRead, RegularUtf8FileRefusesOtherFilesWithoutWaiting) {
+  write_text_file(folder_ / "ok.md", "caf\xC3\xA9");
+  write_text_file(folder_ / "bad.md", "ok \xC3\x28");
+  fs::create_directory(folder_ / "dir");
+  fs::create_symlink("ok.md", folder_ / "link.md");
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.md").c_str(), 0600), 0);
+  EXPECT_EQ(note_file::read_regular_utf8_file(folder_ / "ok.md").value(), "caf\xC3\xA9");
+  EXPECT_EQ(note_file::read_regular_utf8_file(folder_ / "link.md").value(), "caf\xC3\xA9");
+  struct Case {
+    fs::path path;
+    std::errc expected;
+  };
+  const Case cases[] = {
+      {folder_ / "bad.md", std::errc::illegal_byte_sequence},
+      {folder_ / "dir", std::errc::is_a_directory},
+      {folder_ / "pipe.md", std::errc::invalid_argument},  // no writer: a blocking open would hang here
+      {folder_ / "missing.md", std::errc::no_such_file_or_directory},
+  };
+  for (const auto& c : cases) {
+    auto read = note_file::read_regular_utf8_file(c.path);
+    ASSERT_FALSE(read.has_value()) << c.path;
+    EXPECT_TRUE(read.error() == c.expected) << c.path << ": " << read.error().message();
+  }
+}
+
 TEST_F(NoteRead, ContentEqualsComparesBytes) {
   write_text_file(folder_ / "n.md", "a\r\nb");
   EXPECT_TRUE(note_file::note_content_equals(folder_ / "n.md", "a\r\nb").value());
