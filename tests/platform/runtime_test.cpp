@@ -15,10 +15,13 @@ using namespace std::chrono_literals;
 TEST(EventLoop, RunsJobsAndDueTimersInOrderThenQuits) {
   EventLoop loop;
   std::vector<int> seen;
-  loop.post_after(30ms, [&] { seen.push_back(3); });
-  loop.post_after(10ms, [&] { seen.push_back(2); });
+  // Delays far above a loaded machine's scheduling gaps: a due timer runs
+  // before a waiting job, so a timer already due when the loop starts would
+  // come first.
+  loop.post_after(300ms, [&] { seen.push_back(3); });
+  loop.post_after(150ms, [&] { seen.push_back(2); });
   loop.post([&] { seen.push_back(1); });
-  loop.post_after(50ms, [&] {
+  loop.post_after(450ms, [&] {
     EXPECT_TRUE(loop.on_loop_thread());
     loop.quit(7);
   });
