@@ -16,6 +16,7 @@
 #include "commands/git/git_workspace_commands.hpp"
 #include "commands/logging/log_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
+#include "commands/sync/sync_commands.hpp"
 #include "commands/vault/attachments/attachment_commands.hpp"
 #include "commands/vault/attachments/rename_attachment_command.hpp"
 #include "commands/vault/deletion/deletion_commands.hpp"
@@ -65,6 +66,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_image_commands(registry);
   register_rename_attachment_command(registry);
   register_rename_commands(registry);
+  register_sync_commands(registry);
 }
 
 }  // namespace brelto::commands

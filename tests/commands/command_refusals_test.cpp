@@ -547,6 +547,27 @@ std::vector<Refusal> CommandRefusals::rows() const {
     table.push_back({{"git_add_remote"}, add_remote_args(vault), kMismatch, Vaults::kOtherOnly});
   }
   table.push_back({{"git_add_remote"}, add_remote_args(a + nul), kNul});
+  // A sync pass writes the vault, and a connection test or a save sends a
+  // stored secret to the configured server: only for a registered vault.
+  for (const std::string& command : {"sync_now", "sync_test_connection"}) {
+    for (const std::string& vault : {x, std::string("/"), a + "/escape"}) {
+      table.push_back({{command}, {{"vaultPath", vault}}, kMismatch});
+      table.push_back({{command}, {{"vaultPath", vault}}, kMismatch, Vaults::kOtherOnly});
+    }
+    table.push_back({{command}, {{"vaultPath", gone}}, kUnavailable});
+    table.push_back({{command}, {{"vaultPath", ""}}, kUnavailable});
+    table.push_back({{command}, {{"vaultPath", a + nul}}, kNul});
+  }
+  const auto configure_args = [](const std::string& vault) {
+    return Json{{"request", {{"vaultPath", vault}, {"backend", "s3"}, {"endpoint", "http://127.0.0.1:9"},
+                             {"bucket", "b"}, {"accessKey", "k"}, {"secretKey", "s"}}}};
+  };
+  for (const std::string& vault : {x, std::string("/"), a + "/escape"}) {
+    table.push_back({{"sync_configure"}, configure_args(vault), kMismatch});
+    table.push_back({{"sync_configure"}, configure_args(vault), kMismatch, Vaults::kOtherOnly});
+  }
+  table.push_back({{"sync_configure"}, configure_args(gone), kUnavailable});
+  table.push_back({{"sync_configure"}, configure_args(a + nul), kNul});
   // A clone destination cut at its NUL would be another folder.
   table.push_back({{"clone_git_repo"},
                    {{"url", "http://127.0.0.1:9/r.git"}, {"localPath", x + "/new" + nul}, {"shallow", false}},
