@@ -14,6 +14,7 @@
 #include "../command_fixture.hpp"
 #include "support/loopback_http_server.hpp"
 #include "sync/sync_secrets.hpp"
+#include "sync/webdav/webdav_backend.hpp"
 
 namespace brelto::commands::testing {
 namespace {
@@ -261,6 +262,36 @@ TEST_F(SyncCommands, ASettingsFileThatCannotBeWrittenSavesNothing) {
             status("error", "Not a directory"));
   EXPECT_EQ(dav.asked(), std::vector<std::string>{"PROPFIND /"});
   EXPECT_EQ(secret(sync::kWebDavPasswordSecret), "");
+}
+
+// Basic authentication shows the password to everyone on the way: plain
+// http is refused but to this computer, before any request.
+TEST_F(SyncCommands, APasswordIsNeverSentOverPlainHttpToAnotherComputer) {
+  EXPECT_EQ(configure({{"backend", "webdav"}, {"endpoint", "http://192.0.2.1/dav"}, {"username", "u"}, {"password", "pw"}}),
+            status("error", "configuration error: " + std::string(sync::kWebDavPlainHttpRefused)));
+  EXPECT_FALSE(fs::exists(active_ / ".brelto-sync"));
+  EXPECT_EQ(secret(sync::kWebDavPasswordSecret), "");
+}
+
+TEST_F(SyncCommands, TheTildeFormNamesTheSameVaultForEveryCommand) {
+  const fs::path in_home = config_.home() / "Notes";
+  fs::create_directories(in_home);
+  register_vaults({in_home.string()}, in_home.string());
+  EXPECT_EQ(configure({{"vaultPath", "~/Notes"}, {"backend", "s3"}, {"endpoint", "http://127.0.0.1:9"},
+                       {"bucket", "b"}, {"accessKey", "k"}, {"secretKey", "sk"}}),
+            status("ok", "S3 configuration saved (connection tested on first sync)"));
+  EXPECT_TRUE(fs::is_regular_file(in_home / ".brelto-sync" / "config.json"));
+  const auto stored = sync::get_sync_secret(in_home.string(), sync::kS3SecretKeySecret);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, "sk");
+  // Nothing listens on port 9: the settings were found, the store was not.
+  for (const char* command : {"sync_test_connection", "sync_now"}) {
+    const auto reply = run(command, {{"vaultPath", "~/Notes"}});
+    ASSERT_TRUE(reply) << reply.error();
+    const auto parsed = Json::parse(*reply);
+    EXPECT_EQ(parsed["status"], "error") << command;
+    EXPECT_TRUE(parsed["message"].get<std::string>().starts_with("network error: ")) << *reply;
+  }
 }
 
 TEST_F(SyncCommands, GetConfigTakesTheTildeForm) {
