@@ -22,7 +22,11 @@ std::uint64_t now_in_milliseconds() {
 SyncRunReply run_sync_now(const std::filesystem::path& vault) {
   auto backend = open_sync_backend(vault);
   if (!backend) return {"error", std::move(backend).error(), {}, {}, {}};
-  auto outcome = run_vault_sync(vault, **backend, now_in_milliseconds());
+  return run_sync_pass(vault, **backend);
+}
+
+SyncRunReply run_sync_pass(const std::filesystem::path& vault, SyncBackend& backend) {
+  auto outcome = run_vault_sync(vault, backend, now_in_milliseconds());
   if (!outcome) return {"error", outcome.error().display(), {}, {}, {}};
   return {std::move(outcome->status), std::move(outcome->message), std::move(outcome->pulled),
           std::move(outcome->pushed), std::move(outcome->conflicts)};
@@ -31,8 +35,12 @@ SyncRunReply run_sync_now(const std::filesystem::path& vault) {
 SyncStatusReply test_sync_connection(const std::filesystem::path& vault) {
   auto backend = open_sync_backend(vault);
   if (!backend) return {"error", std::move(backend).error()};
+  return check_sync_connection(**backend);
+}
+
+SyncStatusReply check_sync_connection(SyncBackend& backend) {
   // Only whether the remote answers counts: the manifest is not read.
-  auto manifest = (*backend)->get_object("manifest.json");
+  auto manifest = backend.get_object("manifest.json");
   if (!manifest) return {"error", manifest.error().display()};
   return {"ok", "connection verified"};
 }

@@ -26,12 +26,17 @@ struct SyncStatusReply {
   std::string message;
 };
 
+class SyncBackend;
+
 // One pass of the vault (a path already through `normalize_user_path`).
 SyncRunReply run_sync_now(const std::filesystem::path& vault);
+// The same with a backend already open.
+SyncRunReply run_sync_pass(const std::filesystem::path& vault, SyncBackend& backend);
 
 // Fetches the remote manifest without reading it: "connection verified"
 // whether or not there is one.
 SyncStatusReply test_sync_connection(const std::filesystem::path& vault);
+SyncStatusReply check_sync_connection(SyncBackend& backend);
 
 }  // namespace brelto::sync
 
