@@ -125,23 +125,41 @@ TEST_F(VaultCreation, AFolderThatCannotBeMadeIsTheSystemsError) {
   EXPECT_FALSE(fs::exists(tmp_ / "nowhere"));
 }
 
-// A vault path so long that the welcome note's full path passes the
-// system's limit: the creation still succeeds, with one warn line.
-TEST_F(VaultCreation, AWelcomeNoteThatCannotBeWrittenIsLoggedNotFailed) {
-  // `AGENTS.md` still fits, the welcome note's name does not.
-  const std::size_t length = 4096 - 15;
-  fs::path vault = tmp_.path();
-  while (length - vault.native().size() > 201) vault /= std::string(200, 'v');
-  vault /= std::string(length - vault.native().size() - 1, 'w');
-  ASSERT_LT(vault.native().size() + 1, 4096u);
-  ASSERT_GE((vault / kWelcomeNoteName).native().size() + 1, 4096u);
+// Vault paths so long that a seed's full path passes the system's limit:
+// the creation still succeeds; only the welcome note's failure is logged.
+TEST_F(VaultCreation, SeedsThatCannotBeWrittenNeverFailTheCreation) {
+  struct Case {
+    const char* what;
+    std::size_t length;  // of the vault path
+    bool agents_written;
+  };
+  const Case cases[] = {
+      // "/AGENTS.md" still fits, "/welcome_to_brelto.md" does not.
+      {"the welcome note", 4096 - 15, true},
+      {"both seeds", 4096 - 5, false},
+  };
+  for (const Case& c : cases) {
+    fs::path vault = tmp_ / c.what;
+    while (c.length - vault.native().size() > 201) vault /= std::string(200, 'v');
+    vault /= std::string(c.length - vault.native().size() - 1, 'w');
+    ASSERT_EQ(vault.native().size(), c.length);
+    log_.take();
 
-  ASSERT_EQ(outcome(create_vault_dir(vault)), "ok");
-  EXPECT_TRUE(fs::is_directory(vault));
-  const auto warnings = log_.messages(kLifecycleCommandsLogTarget);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("Could not write the vault welcome note: ")) << warnings[0];
-  EXPECT_EQ(log_.records().back().level, log::Level::Warn);
+    ASSERT_EQ(outcome(create_vault_dir(vault)), "ok") << c.what;
+    EXPECT_TRUE(fs::is_directory(vault)) << c.what;
+    std::error_code error;
+    EXPECT_EQ(fs::exists(vault / kAgentsMdName, error), c.agents_written) << c.what;
+    EXPECT_EQ(log_.messages(kCreationSeedLogTarget).size(), c.agents_written ? 1u : 0u) << c.what;
+    const auto records = log_.take();
+    std::vector<test_support::LogRecord> warnings;
+    for (const auto& record : records) {
+      if (record.level == log::Level::Warn) warnings.push_back(record);
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.what;
+    EXPECT_EQ(warnings[0].target, kLifecycleCommandsLogTarget);
+    EXPECT_TRUE(warnings[0].message.starts_with("Could not write the vault welcome note: Failed to write "))
+        << warnings[0].message;
+  }
 }
 
 TEST_F(VaultCreation, MissingOrEmptyMeansNothingThereOrNoEntry) {
