@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/atomic_file.hpp"
+#include "base/text.hpp"
 #include "json/record.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -24,7 +25,7 @@ std::optional<std::string> read_config_text(const fs::path& file) {
   return std::move(*bytes);
 }
 
-std::uint64_t seconds_since_epoch() {
+std::uint64_t ai_config_backup_seconds() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
   return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
@@ -35,7 +36,7 @@ std::uint64_t seconds_since_epoch() {
 Status back_up_damaged_config(const fs::path& file) {
   auto text = read_config_text(file);
   if (!text || json::read<AiConfigFile>(*text)) return {};
-  const fs::path backup = file.parent_path() / ("ai.json.bak-" + std::to_string(seconds_since_epoch()));
+  const fs::path backup = file.parent_path() / ("ai.json.bak-" + std::to_string(ai_config_backup_seconds()));
   if (auto renamed = rename_file(file, backup); renamed) {
     return fail("Failed to back up " + file.string() + ": " + renamed.message());
   }
@@ -46,10 +47,7 @@ Status back_up_damaged_config(const fs::path& file) {
 
 std::optional<std::string> parse_agent_permission_mode(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string mode(text::trim_white_space(*text));
-  for (char& c : mode) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string mode = ascii_lowercase(text::trim_white_space(*text));
   if (mode == "safe" || mode == "power_user") return mode;
   return std::nullopt;
 }

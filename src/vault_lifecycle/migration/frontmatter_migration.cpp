@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/path_compare.hpp"
+#include "base/text.hpp"
 #include "frontmatter/render.hpp"
 #include "frontmatter/split.hpp"
 #include "log/log.hpp"
@@ -56,14 +57,6 @@ constexpr std::array<std::pair<std::string_view, LegacyKeyAction>, 26> kLegacyKe
     {"_list_properties_display", {LegacyKeyKind::drop, {}}},
 }};
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The key of a line that opens an entry: not indented, not a comment or a
 // list item, with a colon and a key that is not empty once unquoted.
 std::optional<std::string_view> entry_key(std::string_view line) {
@@ -79,7 +72,7 @@ struct EntryBlock {
   LegacyKeyAction action{};
 };
 
-std::vector<std::string_view> frontmatter_lines(std::string_view yaml) {
+std::vector<std::string_view> split_block_lines(std::string_view yaml) {
   std::vector<std::string_view> lines;
   std::size_t at = 0;
   while (true) {
@@ -130,7 +123,7 @@ std::optional<std::string> migrate_note_text(std::string_view text) {
   const auto* found = std::get_if<frontmatter::frontmatter_split::Found>(&split);
   if (found == nullptr) return std::nullopt;
 
-  const auto blocks = entry_blocks(frontmatter_lines(found->yaml));
+  const auto blocks = entry_blocks(split_block_lines(found->yaml));
   bool changed = false;
   std::vector<std::string> tag_values;
   std::vector<std::string> type_values;
