@@ -30,6 +30,7 @@
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
 #include "commands/vault_lifecycle/vault_creation_commands.hpp"
+#include "commands/vault_lifecycle/vault_seeding_commands.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
 #include "dispatch/command_registry.hpp"
 
@@ -67,6 +68,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_image_commands(registry);
   register_rename_attachment_command(registry);
   register_rename_commands(registry);
+  register_vault_seeding_commands(registry);
 }
 
 }  // namespace brelto::commands
