@@ -7,7 +7,7 @@
 
 #include "sync/sync_backend.hpp"
 
-namespace brelto::sync {
+namespace brelto::sync::backend_tests {
 namespace {
 
 TEST(SyncError, DisplaysItsKindAroundItsText) {
@@ -36,4 +36,4 @@ TEST(PercentEncoding, KeepsUnreservedCharactersAndEverySlash) {
 }
 
 }  // namespace
-}  // namespace brelto::sync
+}  // namespace brelto::sync::backend_tests

@@ -10,7 +10,7 @@
 #include "support/temp_folder.hpp"
 #include "sync/sync_records.hpp"
 
-namespace brelto::sync {
+namespace brelto::sync::records_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +151,4 @@ TEST(SyncRecords, StateIsWrittenThroughItsTempFile) {
 }
 
 }  // namespace
-}  // namespace brelto::sync
+}  // namespace brelto::sync::records_tests
