@@ -178,7 +178,8 @@ class ChangedPaths {
 
 // The bytes of a content to upload, hashed again as read, so an object is
 // never stored under a hash its bytes do not have.
-SyncResult<std::string> upload_source(const fs::path& vault, const std::multimap<std::string, std::string>& paths_by_hash,
+SyncResult<std::string> upload_source(const fs::path& vault,
+                                      const std::multimap<std::string, std::string>& paths_by_hash,
                                       const std::string& hash) {
   ReadOptions options;
   options.regular_only = true;
@@ -215,7 +216,8 @@ SyncResult<std::optional<std::string>> fetch_content(SyncBackend& backend, const
 
 std::string summary(const SyncOutcome& outcome) {
   if (outcome.status == "conflict") {
-    return std::to_string(outcome.conflicts.size()) + " file(s) conflicted; remote versions saved as .sync-conflict copies";
+    return std::to_string(outcome.conflicts.size()) +
+           " file(s) conflicted; remote versions saved as .sync-conflict copies";
   }
   return "synced: " + std::to_string(outcome.pulled.size() + outcome.deleted_local.size()) + " pulled, " +
          std::to_string(outcome.pushed.size()) + " pushed, " +
@@ -369,7 +371,9 @@ SyncResult<SyncOutcome> run_vault_sync(const fs::path& vault, SyncBackend& backe
   EntryMap& base = state.files;
   EntryMap& remote = manifest.files;
   const std::string& own = state.device_id;
-  const auto local_version = [&](const LocalFile& file) { return ManifestEntry{file.hash, own, file.mtime, std::nullopt}; };
+  const auto local_version = [&](const LocalFile& file) {
+    return ManifestEntry{file.hash, own, file.mtime, std::nullopt};
+  };
   const auto tombstone = [&](std::string hash) { return ManifestEntry{std::move(hash), own, now_ms, now_ms}; };
   const auto copy_taken = [&](const std::string& candidate) {
     return remote.count(candidate) != 0 || local.count(candidate) != 0 || copy_names.count(candidate) != 0;

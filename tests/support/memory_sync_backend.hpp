@@ -46,7 +46,9 @@ class MemorySyncBackend : public sync::SyncBackend {
     Request request{"PUT", std::string(key), condition};
     if (auto refused = answer(request)) return sync::sync_fail(std::move(*refused));
     const auto found = objects_.find(request.key);
-    if (condition.if_none_match_any && found != objects_.end()) return sync::sync_fail(sync::SyncError::manifest_changed());
+    if (condition.if_none_match_any && found != objects_.end()) {
+      return sync::sync_fail(sync::SyncError::manifest_changed());
+    }
     if (condition.if_match && (found == objects_.end() || found->second.etag != *condition.if_match)) {
       return sync::sync_fail(sync::SyncError::manifest_changed());
     }

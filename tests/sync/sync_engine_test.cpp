@@ -162,74 +162,106 @@ TEST(SyncEngine, DecisionTableWithTwoDevices) {
       {"changed on both", Act::edit, Act::edit, "conflict", {}, {"x.md", copy}, {"x.md"}, {}, {}, "from A", true,
        "live:from A"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    MemorySyncBackend store;
-    Device a;
-    Device b;
-    a.write("x.md", "base");
-    a.synced(store);
-    b.synced(store);
-    ASSERT_EQ(b.read("x.md"), "base");
-    const std::string b_id = b.state().device_id;
+  // Raced: another writer replaces the manifest between this pass's fetch
+  // and its upload; the pass must fail without a trace in its state, and the
+  // next one must still bring both devices to the same files.
+  for (const bool raced : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name + (raced ? " (raced)" : ""));
+      MemorySyncBackend store;
+      Device a;
+      Device b;
+      a.write("x.md", "base");
+      a.synced(store);
+      b.synced(store);
+      ASSERT_EQ(b.read("x.md"), "base");
+      const std::string b_id = b.state().device_id;
 
-    const auto act = [](const Device& device, Act what, const std::string& text) {
-      if (what == Act::edit) device.write("x.md", text);
-      if (what == Act::edit_same) device.write("x.md", "same");
-      if (what == Act::remove) device.remove("x.md");
-    };
-    act(b, row.b, "from B");
-    b.synced(store);
-    act(a, row.a, "from A");
-    const SyncOutcome outcome = a.synced(store);
-
-    const auto expand = [&](Paths paths) {
-      for (auto& path : paths) {
-        if (path == copy) path = "x.sync-conflict-" + b_id + ".md";
+      const auto act = [](const Device& device, Act what, const std::string& text) {
+        if (what == Act::edit) device.write("x.md", text);
+        if (what == Act::edit_same) device.write("x.md", "same");
+        if (what == Act::remove) device.remove("x.md");
+      };
+      act(b, row.b, "from B");
+      b.synced(store);
+      act(a, row.a, "from A");
+      if (raced) {
+        const std::string state_before = a.state_bytes();
+        store.before_request = [](MemorySyncBackend& s, const MemorySyncBackend::Request& request)
+            -> std::optional<SyncError> {
+          if (request.method == "PUT" && request.key == "manifest.json") {
+            s.before_request = {};
+            s.put("manifest.json", *s.bytes_of("manifest.json"));
+          }
+          return std::nullopt;
+        };
+        const auto refused = a.sync(store);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, SyncError::Kind::ManifestChanged);
+        EXPECT_EQ(a.state_bytes(), state_before);
+        a.synced(store);
+        b.synced(store);
+        a.synced(store);
+        EXPECT_EQ(a.files(), b.files());
+        EXPECT_EQ(a.has("x.md"), row.a_file.has_value());
+        if (row.a_file) {
+          EXPECT_EQ(a.read("x.md"), *row.a_file);
+        }
+        if (row.copy) {
+          EXPECT_EQ(a.read("x.sync-conflict-" + b_id + ".md"), "from B");
+        }
+        continue;
       }
-      return paths;
-    };
-    EXPECT_EQ(outcome.status, row.status);
-    EXPECT_EQ(outcome.pulled, row.pulled);
-    EXPECT_EQ(outcome.pushed, expand(row.pushed));
-    EXPECT_EQ(outcome.conflicts, row.conflicts);
-    EXPECT_EQ(outcome.deleted_local, row.deleted_local);
-    EXPECT_EQ(outcome.deleted_remote, row.deleted_remote);
-    if (row.status == "conflict") {
-      EXPECT_EQ(outcome.message, "1 file(s) conflicted; remote versions saved as .sync-conflict copies");
-    }
-    EXPECT_EQ(a.has("x.md"), row.a_file.has_value());
-    if (row.a_file) {
-      EXPECT_EQ(a.read("x.md"), *row.a_file);
-    }
-    const std::string copy_path = "x.sync-conflict-" + b_id + ".md";
-    EXPECT_EQ(a.has(copy_path), row.copy);
-    if (row.copy) {
-      EXPECT_EQ(a.read(copy_path), "from B");
-    }
+      const SyncOutcome outcome = a.synced(store);
 
-    const Manifest manifest = remote_manifest(store);
-    ASSERT_EQ(manifest.files.count("x.md"), 1u);
-    const ManifestEntry& entry = manifest.files.at("x.md");
-    const std::size_t colon = row.remote.find(':');
-    EXPECT_EQ(entry.is_tombstone(), row.remote.substr(0, colon) == "tombstone");
-    EXPECT_EQ(entry.hash, sha256_hex(row.remote.substr(colon + 1)));
-    if (row.copy) {
-      EXPECT_EQ(manifest.files.count(copy_path), 1u);
-      EXPECT_EQ(store.bytes_of("files/" + sha256_hex("from B")), "from B");
-    }
-    // The state keeps live files only, and the manifest every version A has.
-    for (const auto& [path, kept] : a.state().files) {
-      EXPECT_FALSE(kept.is_tombstone()) << path;
-      EXPECT_EQ(kept.hash, sha256_hex(a.read(path))) << path;
-      EXPECT_EQ(store.bytes_of("files/" + kept.hash), a.read(path)) << path;
-    }
+      const auto expand = [&](Paths paths) {
+        for (auto& path : paths) {
+          if (path == copy) path = "x.sync-conflict-" + b_id + ".md";
+        }
+        return paths;
+      };
+      EXPECT_EQ(outcome.status, row.status);
+      EXPECT_EQ(outcome.pulled, row.pulled);
+      EXPECT_EQ(outcome.pushed, expand(row.pushed));
+      EXPECT_EQ(outcome.conflicts, row.conflicts);
+      EXPECT_EQ(outcome.deleted_local, row.deleted_local);
+      EXPECT_EQ(outcome.deleted_remote, row.deleted_remote);
+      if (row.status == "conflict") {
+        EXPECT_EQ(outcome.message, "1 file(s) conflicted; remote versions saved as .sync-conflict copies");
+      }
+      EXPECT_EQ(a.has("x.md"), row.a_file.has_value());
+      if (row.a_file) {
+        EXPECT_EQ(a.read("x.md"), *row.a_file);
+      }
+      const std::string copy_path = "x.sync-conflict-" + b_id + ".md";
+      EXPECT_EQ(a.has(copy_path), row.copy);
+      if (row.copy) {
+        EXPECT_EQ(a.read(copy_path), "from B");
+      }
 
-    b.synced(store);
-    a.synced(store);
-    EXPECT_EQ(a.files(), b.files());
-    const SyncOutcome settled = b.synced(store);
-    EXPECT_EQ(settled.message, "synced: 0 pulled, 0 pushed, 0 deleted");
+      const Manifest manifest = remote_manifest(store);
+      ASSERT_EQ(manifest.files.count("x.md"), 1u);
+      const ManifestEntry& entry = manifest.files.at("x.md");
+      const std::size_t colon = row.remote.find(':');
+      EXPECT_EQ(entry.is_tombstone(), row.remote.substr(0, colon) == "tombstone");
+      EXPECT_EQ(entry.hash, sha256_hex(row.remote.substr(colon + 1)));
+      if (row.copy) {
+        EXPECT_EQ(manifest.files.count(copy_path), 1u);
+        EXPECT_EQ(store.bytes_of("files/" + sha256_hex("from B")), "from B");
+      }
+      // The state keeps live files only, and the manifest every version A has.
+      for (const auto& [path, kept] : a.state().files) {
+        EXPECT_FALSE(kept.is_tombstone()) << path;
+        EXPECT_EQ(kept.hash, sha256_hex(a.read(path))) << path;
+        EXPECT_EQ(store.bytes_of("files/" + kept.hash), a.read(path)) << path;
+      }
+
+      b.synced(store);
+      a.synced(store);
+      EXPECT_EQ(a.files(), b.files());
+      const SyncOutcome settled = b.synced(store);
+      EXPECT_EQ(settled.message, "synced: 0 pulled, 0 pushed, 0 deleted");
+    }
   }
 }
 
@@ -256,6 +288,21 @@ TEST(SyncEngine, NewFilesOnEitherSideAndARemoteTombstoneOfAFileNeverSeenHere) {
   EXPECT_EQ(a.read("only-b.md"), "b");
   EXPECT_EQ(a.state().files.count("gone.md"), 0u);
   EXPECT_TRUE(remote_manifest(store).files.at("gone.md").is_tombstone());
+}
+
+TEST(SyncEngine, AFileMissingFromAnExistingManifestIsARemoteDeletion) {
+  MemorySyncBackend store;
+  Device device;
+  device.write("kept.md", "k");
+  device.write("dropped.md", "d");
+  device.synced(store);
+  Manifest manifest = remote_manifest(store);
+  manifest.files.erase("dropped.md");  // its tombstone expired elsewhere
+  store.put("manifest.json", encode_manifest(manifest));
+  const SyncOutcome outcome = device.synced(store);
+  EXPECT_EQ(outcome.deleted_local, (Paths{"dropped.md"}));
+  EXPECT_FALSE(device.has("dropped.md"));
+  EXPECT_TRUE(device.has("kept.md"));
 }
 
 TEST(SyncEngine, TombstonesExpireAfterThirtyDays) {
@@ -649,9 +696,10 @@ TEST(SafeSyncPath, RefusesWhatCouldLeaveTheVaultOrReachPrivateFolders) {
   for (const std::string ok : {"a.md", "notes/a b.md", ".brelto/x", ".gitignore", "a/.github/x", "ü/..x", "ab:c"}) {
     EXPECT_TRUE(is_safe_sync_path(ok)) << ok;
   }
-  for (const std::string& bad : std::vector<std::string>{"", "/a", "../a", "a/../b", "a/..", ".", "a//b", "a/", "a\\b", "C:", "C:/a",
-                                "z:a", ".git", "a/.git/b", ".brelto-sync/x", "a/.brelto-rename-txn",
-                                std::string("a\0b", 3)}) {
+  const std::vector<std::string> refused = {"", "/a", "../a", "a/../b", "a/..", ".", "a//b", "a/", "a\\b", "C:",
+                                            "C:/a", "z:a", ".git", "a/.git/b", ".brelto-sync/x",
+                                            "a/.brelto-rename-txn", std::string("a\0b", 3)};
+  for (const std::string& bad : refused) {
     EXPECT_FALSE(is_safe_sync_path(bad)) << bad;
   }
 }
