@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -214,6 +216,20 @@ SyncResult<std::optional<std::string>> fetch_content(SyncBackend& backend, const
   return std::optional<std::string>{std::move((*object)->bytes)};
 }
 
+// Passes of one vault in this process take turns: two at once would write
+// the same temp file of the state and could leave a mix of both.
+std::mutex& vault_pass_lock(const fs::path& vault) {
+  static std::mutex table_lock;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::error_code ec;
+  fs::path key = fs::weakly_canonical(vault, ec);
+  if (ec) key = vault.lexically_normal();
+  const std::lock_guard<std::mutex> guard(table_lock);
+  auto& slot = locks[key.native()];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
+
 std::string summary(const SyncOutcome& outcome) {
   if (outcome.status == "conflict") {
     return std::to_string(outcome.conflicts.size()) +
@@ -313,6 +329,7 @@ SyncError sync_io_error(const std::error_code& error) { return SyncError::io(err
 
 SyncResult<SyncOutcome> run_vault_sync(const fs::path& vault, SyncBackend& backend, std::uint64_t now_ms) {
   using namespace engine_pass;
+  const std::lock_guard<std::mutex> one_pass_at_a_time(vault_pass_lock(vault));
   SyncState state = load_state(vault);
   const std::uint64_t walk_start = system_now_ms();
   auto walked = walk_local_files(vault, state);
@@ -338,6 +355,7 @@ SyncResult<SyncOutcome> run_vault_sync(const fs::path& vault, SyncBackend& backe
       condition.if_match = (*fetched)->etag;
     } else {
       unguarded = true;
+      log::warn(kSyncLogTarget, "[sync] the remote sent no ETag for manifest.json; its replacement is unguarded");
     }
   }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.hpp"
@@ -484,6 +485,27 @@ TEST(SyncEngine, TwoDevicesCreatingTheFirstManifestCannotBothWin) {
   EXPECT_EQ(result.error().kind, SyncError::Kind::ManifestChanged);
   EXPECT_EQ(remote_manifest(store).files.count("b.md"), 1u);
   EXPECT_FALSE(fs::exists(sync_state_path(a.vault())));
+}
+
+TEST(SyncEngine, PassesOfOneVaultTakeTurns) {
+  MemorySyncBackend store;
+  Device device;
+  device.write("a.md", "a");
+  std::thread second;
+  store.before_request = [&](MemorySyncBackend& s, const MemorySyncBackend::Request&) -> std::optional<SyncError> {
+    s.before_request = {};
+    // A second pass of the same vault (named another way) starts while the
+    // first is between its fetch and its uploads, and is given time to run.
+    second = std::thread([&] { EXPECT_TRUE(run_vault_sync(device.folder / "." / "", s, now_ms())); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return std::nullopt;
+  };
+  EXPECT_TRUE(device.sync(store));
+  second.join();
+  std::vector<std::string> seen;
+  for (const auto& request : store.requests()) seen.push_back(request.method + " " + request.key);
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET manifest.json", "PUT files/" + sha256_hex("a"), "PUT manifest.json",
+                                            "GET manifest.json", "PUT manifest.json"}));
 }
 
 TEST(SyncEngine, ACorruptManifestFailsBeforeAnythingIsTouched) {
