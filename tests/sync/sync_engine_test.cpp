@@ -278,8 +278,13 @@ TEST(SyncEngine, NewFilesOnEitherSideAndARemoteTombstoneOfAFileNeverSeenHere) {
   b.synced(store);
   a.write("only-a.md", "a");
   a.write("both.md", "a version");
+  test_support::take_vault_marks(a.vault());
 
   const SyncOutcome outcome = a.synced(store);
+  const std::string copy = "both.sync-conflict-" + b.state().device_id + ".md";
+  // What the pass wrote is told to the caches.
+  EXPECT_EQ(test_support::take_vault_marks(a.vault()).index_keys,
+            test_support::expected_marks({a.vault() / "only-b.md", a.vault() / copy}, {}).index_keys);
   EXPECT_EQ(outcome.status, "conflict");
   EXPECT_EQ(outcome.conflicts, (Paths{"both.md"}));
   EXPECT_EQ(outcome.pulled, (Paths{"only-b.md"}));
@@ -304,6 +309,26 @@ TEST(SyncEngine, AFileMissingFromAnExistingManifestIsARemoteDeletion) {
   EXPECT_EQ(outcome.deleted_local, (Paths{"dropped.md"}));
   EXPECT_FALSE(device.has("dropped.md"));
   EXPECT_TRUE(device.has("kept.md"));
+}
+
+TEST(SyncEngine, ADeviceThatLostItsStateStartsOverWithoutLosingAFile) {
+  MemorySyncBackend store;
+  Device device;
+  device.write("same.md", "same");
+  device.write("edited.md", "before");
+  device.synced(store);
+  const std::string old_id = device.state().device_id;
+  fs::remove(sync_state_path(device.vault()));
+  device.write("edited.md", "after");
+
+  const SyncOutcome outcome = device.synced(store);
+  EXPECT_NE(device.state().device_id, old_id);
+  EXPECT_EQ(outcome.conflicts, (Paths{"edited.md"}));
+  const std::string copy = "edited.sync-conflict-" + old_id + ".md";
+  EXPECT_EQ(outcome.pushed, (Paths{"edited.md", copy}));
+  EXPECT_EQ(device.read("edited.md"), "after");
+  EXPECT_EQ(device.read(copy), "before");
+  EXPECT_EQ(device.read("same.md"), "same");
 }
 
 TEST(SyncEngine, TombstonesExpireAfterThirtyDays) {
