@@ -572,6 +572,23 @@ std::vector<Refusal> CommandRefusals::rows() const {
   table.push_back({{"clone_git_repo"},
                    {{"url", "http://127.0.0.1:9/r.git"}, {"localPath", x + "/new" + nul}, {"shallow", false}},
                    kNul});
+  // The guidance, repair, migration and permission-mode writers change
+  // only a registered vault.
+  for (const std::string command :
+       {"restore_vault_ai_guidance", "repair_vault", "migrate_type_to_tags", "set_vault_ai_agent_permission_mode"}) {
+    const auto seeding_args = [&command](const std::string& vault) {
+      Json args{{"vaultPath", vault}};
+      if (command == "set_vault_ai_agent_permission_mode") args["mode"] = "safe";
+      return args;
+    };
+    for (const std::string& vault : {x, std::string("/"), a + "/escape", o + "/.."}) {
+      table.push_back({{command}, seeding_args(vault), kMismatch});
+      table.push_back({{command}, seeding_args(vault), kMismatch, Vaults::kOtherOnly});
+    }
+    table.push_back({{command}, seeding_args(gone), kUnavailable});
+    table.push_back({{command}, seeding_args(""), kUnavailable});
+    table.push_back({{command}, seeding_args(a + nul), kNul});
+  }
   // A folder that is no vault is neither walked, read from the cache,
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {
