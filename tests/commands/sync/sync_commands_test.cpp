@@ -112,6 +112,7 @@ TEST_F(SyncCommands, TheRequestIsReadStrictly) {
       {Json{{"vaultPath", active_.string()}, {"backend", "s3"}, {"bucket", 5}}, "invalid type: integer `5`"},
       {Json::array({active_.string()}), "invalid length 1, expected struct SyncConfigureRequest with 10 elements"},
       {Json("s3"), "invalid type: string"},
+      {Json::array({active_.string(), "s3", "", "", "", "", "", "", "", "", "eleventh"}), "invalid length 11"},
   };
   for (const auto& [request, cause] : refused) {
     auto reply = run("sync_configure", Json{{"request", request}});
