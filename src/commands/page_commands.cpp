@@ -30,6 +30,7 @@
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
+#include "commands/vault_watcher/vault_watcher_commands.hpp"
 #include "dispatch/command_registry.hpp"
 
 namespace brelto::commands {
@@ -65,6 +66,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_image_commands(registry);
   register_rename_attachment_command(registry);
   register_rename_commands(registry);
+  register_vault_watcher_commands(registry);
 }
 
 }  // namespace brelto::commands
