@@ -33,6 +33,8 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTR
 
 constexpr const char* kQueueOverflow = "the system's queue of file events overflowed: changes were missed";
 
+constexpr std::string_view kWatchLimit = "no file watch left within the user's limit (fs.inotify.max_user_watches)";
+
 // Room for a few thousand events per read.
 constexpr std::size_t kReadBufferSize = 256 * 1024;
 
@@ -71,7 +73,7 @@ class InotifyWatcher final : public FileWatcher {
       const int wd = ::inotify_add_watch(inotify_fd_, path.c_str(), kWatchMask);
       if (wd < 0) {
         const int err = errno;
-        return fail(errno_text(err));
+        return fail(err == ENOSPC ? std::string(kWatchLimit) : errno_text(err));
       }
       remember(wd, path, recursive);
       roots_.insert(wd);
@@ -147,8 +149,8 @@ class InotifyWatcher final : public FileWatcher {
     if (wd < 0) {
       if (errno == ENOSPC && !limit_reported_) {
         limit_reported_ = true;
-        errors.push_back("no file watch left within the user's limit (fs.inotify.max_user_watches): changes below " +
-                         folder.string() + " and other folders are not seen");
+        errors.push_back(std::string(kWatchLimit) + ": changes below " + folder.string() +
+                         " and other folders are not seen");
       }
       // A folder already gone or not readable has nothing to report.
       return false;
