@@ -71,8 +71,8 @@ bool kept_by_kind(SeenFiles& seen_files, const platform::FsEvent& event, const f
 bool dropped_by_name(const VaultEventHandler& handler, const fs::path& path) {
   if (has_unreported_component(path)) return true;
   if (handler.git_dir && path_inside(path, *handler.git_dir)) return true;
-  const std::string& last = path.filename().native();
-  return !last.empty() && text::is_utf8(last) && is_ignored_file_name(last);
+  const fs::path last = path.filename();
+  return !last.empty() && text::is_utf8(last.native()) && is_ignored_file_name(last.native());
 }
 
 }  // namespace
