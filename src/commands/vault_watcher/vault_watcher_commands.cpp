@@ -5,12 +5,15 @@
 #include "dispatch/command_registry.hpp"
 #include "platform/host.hpp"
 #include "vault_boundary/active_vault.hpp"
+#include "vault_boundary/path_rules.hpp"
 #include "vault_watcher/vault_watcher.hpp"
 
 namespace brelto::commands {
 
 void register_vault_watcher_commands(dispatch::CommandRegistry& registry) {
   registry.add("start_vault_watcher", {"path"}, [](const dispatch::CallContext& call, std::string path) -> Status {
+    // A path cut at a NUL would name another folder.
+    if (path.find('\0') != std::string::npos) return fail(std::string(vault_boundary::kPathHasNul));
     if (auto checked = vault_watcher::check_watchable_folder(path); !checked) return checked;
     // A watcher starts the doctor's sweep, which repairs notes: only a vault
     // the app knows is followed.
