@@ -256,6 +256,14 @@ class InotifyWatcher final : public FileWatcher {
   void take_one(const inotify_event& event, std::string_view name, std::vector<FsNotification>& out,
                 std::vector<std::string>& errors) {
     if (event.mask & IN_Q_OVERFLOW) {
+      // A folder made while events were dropped would stay unwatched: the
+      // trees are walked again (folders already watched keep their
+      // descriptors).
+      std::vector<fs::path> trees;
+      for (int wd : roots_) {
+        if (auto root = dirs_.find(wd); root != dirs_.end() && root->second.recursive) trees.push_back(root->second.path);
+      }
+      for (const fs::path& tree : trees) add_below(tree, nullptr, errors);
       out.push_back(fail(kQueueOverflow));
       return;
     }

@@ -364,7 +364,7 @@ TEST_F(FileWatcherTest, AnOverflowingQueueIsReportedAsAWatchingError) {
   };
   auto made = FileWatcher::create(handler);
   ASSERT_TRUE(made);
-  ASSERT_TRUE((*made)->watch(root_, false));
+  ASSERT_TRUE((*made)->watch(root_, true));
   write_text_file(root_ / "first", "");
   {
     std::unique_lock lock(mutex);
@@ -374,12 +374,16 @@ TEST_F(FileWatcherTest, AnOverflowingQueueIsReportedAsAWatchingError) {
   for (std::size_t i = 0; i < limit + 20000; ++i) {
     std::ofstream(root_ / ("f" + std::to_string(i)));
   }
+  // Made while the queue was full: its own create is lost.
+  fs::create_directories(root_ / "late" / "inner");
   std::unique_lock lock(mutex);
   released = true;
   changed.notify_all();
   ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return !errors.empty(); }));
   EXPECT_EQ(errors.front(), "the system's queue of file events overflowed: changes were missed");
   lock.unlock();
+  // The trees were walked again: the lost folder is watched.
+  EXPECT_EQ((*made)->watch_count(), 5u);
   made->reset();
 }
 
