@@ -32,24 +32,24 @@ using test_support::write_text_file;
 // Only a guard against a hang; every wait ends as soon as its event came.
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-struct Seen {
+struct SeenChange {
   FsEventKind kind;
   FsModifyKind modify;
   fs::path path;
-  bool operator==(const Seen&) const = default;
+  bool operator==(const SeenChange&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+std::ostream& operator<<(std::ostream& out, const SeenChange& seen) {
   return out << static_cast<int>(seen.kind) << "/" << static_cast<int>(seen.modify) << " " << seen.path;
 }
 
-Seen created(fs::path path) { return {FsEventKind::Create, FsModifyKind::Any, std::move(path)}; }
-Seen removed(fs::path path) { return {FsEventKind::Remove, FsModifyKind::Any, std::move(path)}; }
-Seen modified(fs::path path) { return {FsEventKind::Modify, FsModifyKind::Any, std::move(path)}; }
-Seen renamed(fs::path path) { return {FsEventKind::Modify, FsModifyKind::Name, std::move(path)}; }
+SeenChange created(fs::path path) { return {FsEventKind::Create, FsModifyKind::Any, std::move(path)}; }
+SeenChange removed(fs::path path) { return {FsEventKind::Remove, FsModifyKind::Any, std::move(path)}; }
+SeenChange modified(fs::path path) { return {FsEventKind::Modify, FsModifyKind::Any, std::move(path)}; }
+SeenChange renamed(fs::path path) { return {FsEventKind::Modify, FsModifyKind::Name, std::move(path)}; }
 
 // What the handler was given, in order, on the watcher's thread.
-class Recorder {
+class WatchRecorder {
  public:
   FsEventHandler handler() {
     return [this](FsNotification notification) {
@@ -66,11 +66,11 @@ class Recorder {
   }
 
   // Waits until `done` holds over what was seen; false after the deadline.
-  bool wait_for(const std::function<bool(const std::vector<Seen>&)>& done) {
+  bool wait_for(const std::function<bool(const std::vector<SeenChange>&)>& done) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kDeadline, [&] { return done(seen_); });
   }
-  bool wait_for_event(const Seen& wanted) {
+  bool wait_for_event(const SeenChange& wanted) {
     return wait_for([&](const auto& seen) { return std::find(seen.begin(), seen.end(), wanted) != seen.end(); });
   }
   bool wait_for_error() {
@@ -78,13 +78,13 @@ class Recorder {
     return changed_.wait_for(lock, kDeadline, [&] { return !errors_.empty(); });
   }
 
-  std::vector<Seen> seen() const {
+  std::vector<SeenChange> seen() const {
     std::lock_guard lock(mutex_);
     return seen_;
   }
   // What was seen of the paths at or below `folder`.
-  std::vector<Seen> seen_below(const fs::path& folder) const {
-    std::vector<Seen> below;
+  std::vector<SeenChange> seen_below(const fs::path& folder) const {
+    std::vector<SeenChange> below;
     for (const auto& item : seen()) {
       if (item.path.native().starts_with(folder.native())) below.push_back(item);
     }
@@ -111,7 +111,7 @@ class Recorder {
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Seen> seen_;
+  std::vector<SeenChange> seen_;
   std::vector<std::string> errors_;
   std::vector<std::size_t> paths_per_event_;
   std::set<std::thread::id> thread_ids_;
@@ -136,7 +136,7 @@ class FileWatcherTest : public ::testing::Test {
   TempFolder tmp_{"brelto-file-watcher"};
   fs::path root_ = tmp_ / "root";
   fs::path outside_ = tmp_ / "outside";
-  Recorder recorder_;
+  WatchRecorder recorder_;
   std::unique_ptr<FileWatcher> watcher_;
   int settles_ = 0;
 
@@ -159,7 +159,7 @@ TEST_F(FileWatcherTest, ReportsEachChangeInNestedFoldersWithOnePathEach) {
   fs::remove(moved);
   ASSERT_TRUE(recorder_.wait_for_event(removed(moved)));
 
-  const std::vector<Seen> expected = {created(note), modified(note), modified(note),
+  const std::vector<SeenChange> expected = {created(note), modified(note), modified(note),
                                       renamed(note), renamed(moved), removed(moved)};
   EXPECT_EQ(recorder_.seen(), expected);
   for (std::size_t count : recorder_.paths_per_event()) EXPECT_EQ(count, 1u);
@@ -241,7 +241,7 @@ TEST_F(FileWatcherTest, AFolderMovedAwayIsNoLongerWatched) {
   ASSERT_TRUE(recorder_.wait_for_event(renamed(root_ / "a")));
   write_text_file(outside_ / "a" / "b" / "x.md", "x");
   settle();
-  EXPECT_EQ(recorder_.seen_below(root_ / "a"), std::vector<Seen>{renamed(root_ / "a")});
+  EXPECT_EQ(recorder_.seen_below(root_ / "a"), std::vector<SeenChange>{renamed(root_ / "a")});
   EXPECT_TRUE(recorder_.seen_below(outside_).empty());
   EXPECT_EQ(watcher_->watch_count(), 1u);
 
@@ -274,7 +274,7 @@ TEST_F(FileWatcherTest, UnwatchedFolderNamesAreReportedButNotLookedInto) {
   ASSERT_TRUE(recorder_.wait_for_event(created(root_ / "a" / "node_modules")));
   write_text_file(root_ / "a" / "node_modules" / "pkg" / "x.js", "x");
   settle();
-  EXPECT_EQ(recorder_.seen_below(root_ / "a" / "node_modules"), std::vector<Seen>{created(root_ / "a" / "node_modules")});
+  EXPECT_EQ(recorder_.seen_below(root_ / "a" / "node_modules"), std::vector<SeenChange>{created(root_ / "a" / "node_modules")});
 }
 
 TEST_F(FileWatcherTest, WithoutOptionsEveryFolderIsFollowed) {
