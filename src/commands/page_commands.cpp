@@ -32,6 +32,7 @@
 #include "commands/vault_lifecycle/vault_creation_commands.hpp"
 #include "commands/vault_lifecycle/vault_seeding_commands.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
+#include "commands/vault_watcher/vault_watcher_commands.hpp"
 #include "dispatch/command_registry.hpp"
 
 namespace brelto::commands {
@@ -69,6 +70,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_rename_attachment_command(registry);
   register_rename_commands(registry);
   register_vault_seeding_commands(registry);
+  register_vault_watcher_commands(registry);
 }
 
 }  // namespace brelto::commands
