@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kConfigSeedTarget = "brelto_lib::vault::config_seed";
+constexpr std::string_view kGettingStartedLogTarget = "brelto_lib::vault::config_seed";
 
 std::string_view without_trailing_slashes(std::string_view text) {
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
@@ -132,7 +132,7 @@ Result<std::string> import_template_archive(std::string_view archive_url, const 
 
   // Seeding is a courtesy: the vault stands without it.
   if (auto seeded = write_agents_md_template(target); seeded && *seeded) {
-    log::info(kConfigSeedTarget, "Seeded vault AI guidance files at vault root");
+    log::info(kGettingStartedLogTarget, "Seeded vault AI guidance files at vault root");
   }
   return paths::canonicalize_path(target);
 }
