@@ -198,7 +198,7 @@ Result<fs::path> unpacked_content_root(const fs::path& folder) {
   std::optional<fs::directory_entry> only;
   std::size_t counted = 0;
   for (auto end = fs::directory_iterator(); listing != end;) {
-    const std::string& name = listing->path().filename().native();
+    const std::string name = listing->path().filename().native();
     // A name that is not UTF-8 always counts, whatever it begins with.
     if (!(text::is_utf8(name) && !name.empty() && name.front() == '.')) {
       ++counted;

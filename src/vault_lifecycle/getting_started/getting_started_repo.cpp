@@ -6,6 +6,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/env_var.hpp"
+#include "base/path_compare.hpp"
 #include "git/git_author.hpp"
 #include "git/git_clone.hpp"
 #include "git/git_commit.hpp"
@@ -60,10 +61,21 @@ Status write_cloned_agents_md(const fs::path& file) {
   return {};
 }
 
-Status refresh_cloned_agents_md(const fs::path& file) {
+// True when `path` stands in the clone (as a link, or below a linked
+// folder) but leads to something outside the vault. The template comes
+// from outside: the seeding steps, which write through links and delete
+// the legacy file, must not reach past the vault.
+bool leads_out_of_vault(const fs::path& vault, const fs::path& path) {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  return !error && !path_inside(resolved, vault);
+}
+
+Status refresh_cloned_agents_md(const fs::path& vault, const fs::path& file) {
   std::error_code missing;
   (void)fs::status(file, missing);
-  if (!missing) {
+  // A link out of the vault is replaced by the template, never followed.
+  if (!missing && !leads_out_of_vault(vault, file)) {
     ReadOptions options;
     options.regular_only = true;
     options.non_blocking = true;
@@ -113,13 +125,17 @@ Result<std::string> create_getting_started_from_repo(const fs::path& target) {
 
   // The new vault no longer points at the template repository.
   if (auto removed = git::git_remove_remote(root); !removed) return fail(std::move(removed).error());
-  if (auto refreshed = refresh_cloned_agents_md(root / kAgentsMdName); !refreshed) {
+  if (auto refreshed = refresh_cloned_agents_md(vault, root / kAgentsMdName); !refreshed) {
     return fail(std::move(refreshed).error());
   }
 
-  if (auto migrated = migrate_config_agents_md(root / kAgentsMdName, root / kLegacyConfigFolderName / kLegacyAgentsMdName);
-      !migrated) {
-    return fail(std::move(migrated).error());
+  // A legacy file that leads out of the vault is neither read in nor
+  // deleted.
+  const fs::path legacy = root / kLegacyConfigFolderName / kLegacyAgentsMdName;
+  if (!leads_out_of_vault(vault, legacy)) {
+    if (auto migrated = migrate_config_agents_md(root / kAgentsMdName, legacy); !migrated) {
+      return fail(std::move(migrated).error());
+    }
   }
   if (auto removed = remove_empty_config_dir(root); !removed) return fail(std::move(removed).error());
   if (auto seeded = write_agents_md_template(root); !seeded) return fail(std::move(seeded).error());

@@ -116,6 +116,29 @@ TEST_F(GettingStartedRepoTest, ALinkedAgentsMdIsReplacedNotWrittenThrough) {
   EXPECT_EQ(read_text_file(target_ / "AGENTS.md"), agents_md_template());
 }
 
+TEST_F(GettingStartedRepoTest, SeedingNeverReachesPastTheVaultThroughClonedLinks) {
+  // Files outside that the seeding would take for replaceable or legacy
+  // guidance: a pointer file behind AGENTS.md, a legacy file behind a
+  // linked config folder.
+  const fs::path pointer = temp_ / "outside/pointer.md";
+  const fs::path legacy = temp_ / "outside/config/agents.md";
+  test_support::write_text_file(pointer, "See config/agents.md\n");
+  test_support::write_text_file(legacy, "private\n");
+  GitRepo author(temp_ / "author");
+  fs::create_symlink(pointer, author / "AGENTS.md");
+  fs::create_directory_symlink(legacy.parent_path(), author / "config");
+  author.write("Welcome.md", "# Welcome\n");
+  author.commit_all("Template");
+  test_support::run_git(temp_.path(), {"init", "-q", "--bare", "-b", "main", bare_.string()});
+  author.git({"push", "-q", bare_.string(), "HEAD:refs/heads/main"});
+
+  ASSERT_TRUE(create_getting_started_from_repo(target_));
+  EXPECT_EQ(read_text_file(pointer), "See config/agents.md\n");
+  EXPECT_EQ(read_text_file(legacy), "private\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target_ / "AGENTS.md")));
+  EXPECT_EQ(read_text_file(target_ / "AGENTS.md"), agents_md_template());
+}
+
 TEST_F(GettingStartedRepoTest, BlankInputsAreRefusedBeforeAnythingIsWritten) {
   {
     ScopedEnvVar blank(std::string(kGettingStartedRepoUrlVar), "  ");
