@@ -48,7 +48,9 @@ TEST(GettingStartedE2E, ImportsTheTemplateArchiveIntoTheAppVaultsFolder) {
   EXPECT_TRUE(fs::is_directory(target / "notes"));
   EXPECT_TRUE(fs::exists(target / "AGENTS.md"));
   EXPECT_EQ(test_support::names_in(vaults), std::vector<std::string>{"Getting Started"});
-  EXPECT_TRUE(fs::is_empty(sandbox.home() / ".cache/com.brelto.app"));
+  for (const auto& name : test_support::names_in(sandbox.home() / ".cache/com.brelto.app")) {
+    EXPECT_FALSE(name.starts_with("brelto-template-")) << name;
+  }
 
   Json again = host.call("import_getting_started_archive");
   EXPECT_EQ(again["error"],

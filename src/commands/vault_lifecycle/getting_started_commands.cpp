@@ -9,6 +9,7 @@
 #include "dispatch/command_registry.hpp"
 #include "vault_boundary/i18n_error.hpp"
 #include "vault_boundary/path_checks.hpp"
+#include "vault_lifecycle/creation/vault_creation.hpp"
 #include "vault_lifecycle/getting_started/getting_started.hpp"
 
 namespace brelto::commands {

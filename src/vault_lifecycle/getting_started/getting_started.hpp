@@ -28,7 +28,6 @@ inline constexpr std::string_view kTemplateUserAgent = "brelto template importer
 inline constexpr std::string_view kTemplateCommitMessage = "Initialize brelto config files";
 
 inline constexpr std::string_view kArchiveUrlUnsetKey = "mobile.archive.urlUnset";
-inline constexpr std::string_view kAppVaultRootUnavailableKey = "mobile.appVault.rootUnavailable";
 inline constexpr std::string_view kArchiveDownloadFailedKey = "mobile.archive.downloadFailed";
 inline constexpr std::string_view kArchiveTargetExistsKey = "mobile.archive.targetExists";
 

@@ -13,6 +13,7 @@
 #include "commands/command_fixture.hpp"
 #include "paths/path_forms.hpp"
 #include "vault_boundary/i18n_error.hpp"
+#include "vault_lifecycle/creation/vault_creation.hpp"
 #include "vault_lifecycle/getting_started/getting_started.hpp"
 
 namespace brelto::commands::testing {
