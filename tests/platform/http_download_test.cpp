@@ -63,14 +63,15 @@ TEST(HttpDownloadTest, FollowsRedirectsUpToTheLimit) {
       c.respond(404, {{"Content-Length", "0"}});
     }
   });
+  // /hopN takes N + 1 redirects to reach /final: ten pass, eleven do not.
   Collected got;
-  auto response = download(download_url(server, "/hop2"), got);
+  auto response = download(download_url(server, "/hop9"), got);
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->head.status, 200);
   EXPECT_EQ(got.body, "done");
 
   Collected too_far;
-  auto refused = download(download_url(server, "/hop11"), too_far);
+  auto refused = download(download_url(server, "/hop10"), too_far);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, HttpFailure::Request);
   EXPECT_TRUE(too_far.body.empty());
