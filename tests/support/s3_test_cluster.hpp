@@ -29,6 +29,9 @@
 //   If-Match that is not the current ETag is 412; the current ETag given
 //   *with* its quotes, as the store sent it, is 412 too (AWS takes it),
 //   and only the bare hexadecimal digits without quotes match;
+// - a PUT without Content-Length (an empty body sent without one) is 411
+//   MissingContentLength: an empty object must be sent with
+//   "Content-Length: 0";
 // - DELETE answers 204, for a missing key too;
 // - ListObjectsV2 gives at most 1,000 keys a page, then IsTruncated true
 //   and a NextContinuationToken;
@@ -132,12 +135,15 @@ class S3TestCluster {
             "x-amz-content-sha256: " + sha256_hex(body)};
   }
 
-  // A signed request; a PUT sends `body`. `extra` goes before the URL.
+  // A signed request; a PUT sends `body` (a PUT of the bucket's URL
+  // creates the bucket). `extra` goes before the URL.
   CurlReply signed_request(std::string_view method, const std::string& target, std::string_view body = {},
                            const std::vector<std::string>& extra = {}) const {
     std::vector<std::string> arguments = signing_arguments(body);
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    const bool sends_body = method == "PUT" && !body.empty();
+    // Even an empty PUT goes as an upload: it then carries its
+    // Content-Length, without which the store answers 411.
+    const bool sends_body = method == "PUT";
     if (method == "HEAD") {
       arguments.push_back("-I");
     } else {

@@ -191,6 +191,21 @@ TEST(S3ClusterPeer, SignedPutGetHeadAndDeleteOfAKey) {
   EXPECT_EQ(cluster.signed_request("DELETE", url).status, 204);
   EXPECT_EQ(cluster.signed_request("GET", url).status, 404);
   EXPECT_EQ(cluster.signed_request("DELETE", url).status, 204) << "a missing key";
+
+  // An empty object, sent with its Content-Length of 0.
+  const std::string empty = cluster.url(bucket, "empty.md");
+  ASSERT_EQ(cluster.signed_request("PUT", empty, "").status, 200);
+  const CurlReply read_empty = cluster.signed_request("GET", empty);
+  EXPECT_EQ(read_empty.status, 200);
+  EXPECT_EQ(read_empty.body, "");
+  EXPECT_EQ(read_empty.header("ETag"), "\"d41d8cd98f00b204e9800998ecf8427e\"");
+  // Without a Content-Length the store refuses it.
+  std::vector<std::string> no_length = cluster.signing_arguments("");
+  for (const char* argument : {"-X", "PUT"}) no_length.push_back(argument);
+  no_length.push_back(cluster.url(bucket, "no-length.md"));
+  const CurlReply refused = run_curl(no_length);
+  EXPECT_EQ(refused.status, 411);
+  EXPECT_EQ(xml_element(refused.body, "Code"), "MissingContentLength");
 }
 
 TEST(S3ClusterPeer, RequestsNotSignedRightAreRefusedAndChangeNothing) {
