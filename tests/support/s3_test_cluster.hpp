@@ -28,7 +28,9 @@
 // - a conditional PUT: "If-None-Match: *" on an existing key is 412, an
 //   If-Match that is not the current ETag is 412; the current ETag given
 //   *with* its quotes, as the store sent it, is 412 too (AWS takes it),
-//   and only the bare hexadecimal digits without quotes match;
+//   and only the bare hexadecimal digits without quotes match (curl signs
+//   every header it sends, If-Match too: an If-Match left out of the
+//   signed headers is not shown here);
 // - a PUT without Content-Length (an empty body sent without one) is 411
 //   MissingContentLength: an empty object must be sent with
 //   "Content-Length: 0";
