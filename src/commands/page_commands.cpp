@@ -30,9 +30,11 @@
 #include "commands/vault/reveal/reveal_commands.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
+#include "commands/vault_lifecycle/getting_started_commands.hpp"
 #include "commands/vault_lifecycle/vault_creation_commands.hpp"
 #include "commands/vault_lifecycle/vault_seeding_commands.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
+#include "commands/vault_watcher/vault_watcher_commands.hpp"
 #include "dispatch/command_registry.hpp"
 
 namespace brelto::commands {
@@ -43,6 +45,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_settings_commands(registry);
   register_vault_list_commands(registry);
   register_vault_creation_commands(registry);
+  register_getting_started_commands(registry);
   register_doctor_commands(registry);
   register_git_workspace_commands(registry);
   register_git_executable_command(registry);
@@ -70,6 +73,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_rename_attachment_command(registry);
   register_rename_commands(registry);
   register_vault_seeding_commands(registry);
+  register_vault_watcher_commands(registry);
   register_sync_commands(registry);
 }
 

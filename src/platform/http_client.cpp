@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "base/text.hpp"
 
@@ -57,6 +58,10 @@ struct HttpTransfer {
   HttpResponse response;
   HttpResponseHead pending;  // the head being read
   bool head_done = false;
+  // A redirect head is skipped, the head of the response it leads to kept.
+  bool follow_redirects = false;
+  const HttpChunkWriter* chunk_writer = nullptr;
+  int write_error = 0;
   bool declined = false;
   bool too_large = false;
   bool timed_out = false;
@@ -76,6 +81,10 @@ std::size_t http_on_header(char* data, std::size_t size, std::size_t count, void
   HttpResponseHead& head = transfer.pending;
   if (line.empty()) {
     if (head.status >= 100 && head.status < 200) {
+      head = {};
+      return length;
+    }
+    if (transfer.follow_redirects && head.status >= 300 && head.status < 400 && head.header("Location") != nullptr) {
       head = {};
       return length;
     }
@@ -120,6 +129,16 @@ std::size_t http_on_body(char* data, std::size_t size, std::size_t count, void* 
   }
   body.append(data, length);
   transfer.last_data = HttpClock::now();
+  return length;
+}
+
+std::size_t http_on_download_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<HttpTransfer*>(user);
+  const std::size_t length = size * count;
+  if (int err = (*transfer.chunk_writer)(std::string_view(data, length))) {
+    transfer.write_error = err;
+    return 0;
+  }
   return length;
 }
 
@@ -292,6 +311,57 @@ tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
   if (transfer.address_refused) {
     return tl::unexpected(http_failure(HttpFailure::Request, "connection to an address other than the pinned one"));
   }
+  return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+}
+
+tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& request,
+                                                    const HttpChunkWriter& write_chunk) {
+  if (!http_init_curl()) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+  CurlHandle handle(curl_easy_init());
+  if (!handle) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+
+  // The shared header reader asks the request whether the body is wanted.
+  HttpRequest head_rules;
+  head_rules.wants_body = [](const HttpResponseHead& head) { return head.status >= 200 && head.status < 300; };
+  HttpTransfer transfer{head_rules, std::nullopt, {}, {}};
+  transfer.follow_redirects = true;
+  transfer.chunk_writer = &write_chunk;
+
+  char error_text[CURL_ERROR_SIZE] = {};
+  CURL* h = handle.get();
+  bool set = true;
+  const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  opt(CURLOPT_URL, request.url.c_str());
+  opt(CURLOPT_HTTPGET, 1L);
+  opt(CURLOPT_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_FOLLOWLOCATION, 1L);
+  opt(CURLOPT_MAXREDIRS, request.max_redirects);
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_ERRORBUFFER, error_text);
+  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  opt(CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+  opt(CURLOPT_BUFFERSIZE, static_cast<long>(request.chunk_bytes));
+  if (!request.user_agent.empty()) opt(CURLOPT_USERAGENT, request.user_agent.c_str());
+  opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
+  opt(CURLOPT_OPENSOCKETDATA, &transfer);
+  opt(CURLOPT_HEADERFUNCTION, &http_on_header);
+  opt(CURLOPT_HEADERDATA, &transfer);
+  opt(CURLOPT_WRITEFUNCTION, &http_on_download_body);
+  opt(CURLOPT_WRITEDATA, &transfer);
+  if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
+
+  const CURLcode rc = curl_easy_perform(h);
+  const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+  if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
+  if (transfer.declined) {
+    transfer.response.body_read = false;
+    return std::move(transfer.response);
+  }
+  if (transfer.write_error != 0) {
+    return tl::unexpected(http_failure(HttpFailure::BodyRead, "could not keep the body: " + std::system_category().message(transfer.write_error)));
+  }
+  if (transfer.head_done) return tl::unexpected(http_failure(HttpFailure::BodyRead, reason));
   return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
 }
 

@@ -103,8 +103,8 @@ const std::set<std::string> kPathCommands = {
     "list_vault_folders", "list_vault_tree", "note_health_snapshot", "read_note_for_open", "read_vault_file_text",
     "read_vault_snapshot", "reload_vault", "reload_vault_entry", "rename_vault_folder",
     "reveal_path_in_file_manager", "save_note_content", "search_vault", "set_folder_icon", "store_cached_doc",
-    "sync_note_title", "sync_vault_asset_scope_for_window", "trash_plugin_note", "update_frontmatter",
-    "validate_note_content",
+    "start_vault_watcher", "sync_note_title", "sync_vault_asset_scope_for_window", "trash_plugin_note",
+    "update_frontmatter", "validate_note_content",
 };
 
 // The listings take their vault as `path`.
@@ -440,6 +440,8 @@ std::vector<Refusal> CommandRefusals::rows() const {
                    {{"args", {{"vaultPath", a}, {"oldPath", "note.md"}, {"folderPath", "folder" + nul}}}},
                    kNul});
   table.push_back({{"detect_renames"}, {{"args", {{"vaultPath", a + nul}}}}, kNul});
+  // The Getting Started clone goes to a folder the page names.
+  table.push_back({{"create_getting_started_vault"}, {{"targetPath", x + "/Getting Started" + nul}}, kNul});
   for (const auto& [old_path, new_path] : {std::pair{"x.md" + nul, std::string("y.md")},
                                            std::pair{std::string("x.md"), "y.md" + nul}}) {
     table.push_back({{"update_wikilinks_for_renames"},
@@ -599,6 +601,16 @@ std::vector<Refusal> CommandRefusals::rows() const {
   for (const fs::path& folder : {outside_, fs::path("/"), config_.home(), other_ / ".."}) {
     table.push_back({{"search_vault"}, {{"vaultPath", folder.string()}}, kMismatch, Vaults::kOtherOnly});
   }
+  // A watcher starts the doctor's sweep, which repairs notes: only a known
+  // vault is followed, a link out of one included.
+  for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth, Vaults::kNone}) {
+    for (const fs::path& folder : {outside_, outside_ / "repo", fs::path("/"), active_ / "escape", active_ / "folder"}) {
+      table.push_back({{"start_vault_watcher"}, {{"path", folder.string()}}, kMismatch, vaults});
+    }
+  }
+  table.push_back({{"start_vault_watcher"}, {{"path", a + nul}}, kNul});
+  table.push_back({{"start_vault_watcher"}, {{"path", x + "/secret.md"}}, "Vault path is not a directory: " + secret});
+  table.push_back({{"start_vault_watcher"}, {{"path", gone}}, "Vault path is not a directory: " + gone});
   return table;
 }
 
