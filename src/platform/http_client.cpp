@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -293,6 +294,197 @@ tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
     return tl::unexpected(http_failure(HttpFailure::Request, "connection to an address other than the pinned one"));
   }
   return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+}
+
+}  // namespace brelto::platform
+
+namespace brelto::platform {
+
+namespace {
+
+// The body of a request, handed to curl piece by piece.
+struct HttpUpload {
+  std::string_view rest;
+};
+
+std::size_t http_on_upload(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& upload = *static_cast<HttpUpload*>(user);
+  const std::size_t length = std::min(size * count, upload.rest.size());
+  std::memcpy(buffer, upload.rest.data(), length);
+  upload.rest.remove_prefix(length);
+  return length;
+}
+
+bool http_send_header_allowed(const HttpHeader& header) {
+  const auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+  return !header.name.empty() && std::none_of(header.name.begin(), header.name.end(), bad) &&
+         std::none_of(header.value.begin(), header.value.end(), bad) && header.name.find(':') == std::string::npos;
+}
+
+}  // namespace
+
+tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) {
+  if (!request.url.starts_with("http://") && !request.url.starts_with("https://")) {
+    return tl::unexpected(http_failure(HttpFailure::Setup, "not an http or https URL"));
+  }
+  if (!http_init_curl()) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+  CurlHandle handle(curl_easy_init());
+  if (!handle) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+
+  // The shared callbacks read their limits from a request of `http_get`'s
+  // form: the whole time limit for the head and for every wait for bytes.
+  HttpRequest rules;
+  rules.head_timeout = request.time_limit;
+  rules.read_timeout = request.time_limit;
+  rules.max_body_bytes = request.max_body_bytes;
+  HttpTransfer transfer{rules, std::nullopt, {}, {}};
+  HttpUpload upload{request.body};
+
+  CurlList headers;
+  bool lists_ok = true;
+  for (const auto& header : request.headers) {
+    if (!http_send_header_allowed(header)) {
+      return tl::unexpected(http_failure(HttpFailure::Setup, "a header holds a line break or no name"));
+    }
+    lists_ok = lists_ok && curl_list_append(headers, header.name + ": " + header.value);
+  }
+  const bool put = request.method == HttpMethod::Put;
+  // curl would otherwise wait for a "100 Continue" before a larger body.
+  if (put) lists_ok = lists_ok && curl_list_append(headers, "Expect:");
+  if (!lists_ok) return tl::unexpected(http_failure(HttpFailure::Setup, "out of memory"));
+
+  char error_text[CURL_ERROR_SIZE] = {};
+  CURL* h = handle.get();
+  bool set = true;
+  const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  opt(CURLOPT_URL, request.url.c_str());
+  opt(CURLOPT_PATH_AS_IS, 1L);
+  switch (request.method) {
+    case HttpMethod::Get:
+      opt(CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Head:
+      opt(CURLOPT_NOBODY, 1L);
+      break;
+    case HttpMethod::Put:
+      opt(CURLOPT_UPLOAD, 1L);
+      opt(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      opt(CURLOPT_READFUNCTION, &http_on_upload);
+      opt(CURLOPT_READDATA, &upload);
+      break;
+    case HttpMethod::Delete:
+      opt(CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+    case HttpMethod::Propfind:
+      opt(CURLOPT_CUSTOMREQUEST, "PROPFIND");
+      break;
+    case HttpMethod::Mkcol:
+      opt(CURLOPT_CUSTOMREQUEST, "MKCOL");
+      break;
+  }
+  opt(CURLOPT_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_FOLLOWLOCATION, 0L);
+  opt(CURLOPT_PROXY, "");
+  opt(CURLOPT_NOPROXY, "*");
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_ERRORBUFFER, error_text);
+  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  opt(CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+  if (!request.user_agent.empty()) opt(CURLOPT_USERAGENT, request.user_agent.c_str());
+  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
+  opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
+  opt(CURLOPT_OPENSOCKETDATA, &transfer);
+  opt(CURLOPT_HEADERFUNCTION, &http_on_header);
+  opt(CURLOPT_HEADERDATA, &transfer);
+  opt(CURLOPT_WRITEFUNCTION, &http_on_body);
+  opt(CURLOPT_WRITEDATA, &transfer);
+  opt(CURLOPT_NOPROGRESS, 0L);
+  opt(CURLOPT_XFERINFOFUNCTION, &http_on_progress);
+  opt(CURLOPT_XFERINFODATA, &transfer);
+  if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
+
+  transfer.start = HttpClock::now();
+  const CURLcode rc = curl_easy_perform(h);
+  const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+  if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
+  if (transfer.too_large) {
+    return tl::unexpected(
+        http_failure(HttpFailure::BodyTooLarge, fmt::format("body larger than {} bytes", request.max_body_bytes)));
+  }
+  const bool timed_out = transfer.timed_out || rc == CURLE_OPERATION_TIMEDOUT;
+  if (transfer.head_done) {
+    return tl::unexpected(http_failure(HttpFailure::BodyRead, timed_out ? "timed out reading the body" : reason));
+  }
+  if (timed_out) return tl::unexpected(http_failure(HttpFailure::Request, "timed out waiting for the response"));
+  return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+}
+
+std::optional<std::string_view> http_reason_phrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace brelto::platform
