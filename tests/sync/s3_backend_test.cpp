@@ -44,8 +44,9 @@ void s3_expect_signed(const S3Backend& backend, const LoopbackRequest& seen, std
   const auto signed_again =
       sign_s3_request(backend, seen.method, key, seen.headers.at("x-amz-content-sha256"), {date, date.substr(0, 8)});
   EXPECT_EQ(seen.headers.at("authorization"), signed_again.authorization) << seen.method << " " << seen.target;
-  EXPECT_EQ(backend.endpoint + seen.target, signed_again.url);
-  EXPECT_EQ(seen.headers.at("host"), backend.endpoint.substr(std::string("http://").size()));
+  const std::string origin = backend.endpoint.substr(0, backend.endpoint.find('/', std::string("http://").size()));
+  EXPECT_EQ(origin + seen.target, signed_again.url);
+  EXPECT_EQ(seen.headers.at("host"), origin.substr(std::string("http://").size()));
 }
 
 TEST(S3BackendTest, ChecksTheSettingsInOrderAndCleansThem) {
@@ -287,6 +288,20 @@ TEST(S3BackendTest, AQuotedTagRefusedOverTheSameObjectIsSentOnceMoreBare) {
   ASSERT_FALSE(put);
   EXPECT_EQ(put.error().kind, SyncError::Kind::ManifestChanged);
   EXPECT_EQ(refusing.requests().size(), 1u);
+}
+
+TEST(S3BackendTest, AnEndpointWithAPathSignsThePathItSendsAndTheBareHost) {
+  LoopbackHttpServer server([](LoopbackConnection& c) { c.respond(404, {{"Content-Length", "0"}}); });
+  auto backend = validate_s3_config(
+      s3_settings("http://127.0.0.1:" + std::to_string(server.port()) + "/store/s3/", "b 1", "p"), "secret");
+  ASSERT_TRUE(backend);
+  auto got = (*backend)->get_object("files/\u00e9");
+  ASSERT_TRUE(got) << got.error().display();
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/store/s3/b%201/p/files/%C3%A9");
+  EXPECT_EQ(seen[0].headers.at("host"), "127.0.0.1:" + std::to_string(server.port()));
+  s3_expect_signed(**backend, seen[0], "files/\u00e9");
 }
 
 TEST(S3BackendTest, DeletesAndCountsAGoneObjectAsDeleted) {
