@@ -302,17 +302,40 @@ namespace brelto::platform {
 
 namespace {
 
-// The body of a request, handed to curl piece by piece.
+// The body of a request, handed to curl piece by piece; curl rewinds it
+// when it sends the request again over a fresh connection.
 struct HttpUpload {
-  std::string_view rest;
+  std::string_view body;
+  std::size_t offset = 0;
 };
 
 std::size_t http_on_upload(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto& upload = *static_cast<HttpUpload*>(user);
-  const std::size_t length = std::min(size * count, upload.rest.size());
-  std::memcpy(buffer, upload.rest.data(), length);
-  upload.rest.remove_prefix(length);
+  const std::size_t length = std::min(size * count, upload.body.size() - upload.offset);
+  std::memcpy(buffer, upload.body.data() + upload.offset, length);
+  upload.offset += length;
   return length;
+}
+
+int http_on_upload_seek(void* user, curl_off_t offset, int origin) {
+  auto& upload = *static_cast<HttpUpload*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > upload.body.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  upload.offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+// One handle per thread for `http_send`, reset before each request: its
+// connections stay open between the requests of a sync pass.
+struct HttpSendHandle {
+  CurlHandle handle{curl_easy_init()};
+};
+
+CURL* http_send_handle() {
+  thread_local HttpSendHandle kept;
+  if (kept.handle) curl_easy_reset(kept.handle.get());
+  return kept.handle.get();
 }
 
 bool http_send_header_allowed(const HttpHeader& header) {
@@ -328,8 +351,8 @@ tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) 
     return tl::unexpected(http_failure(HttpFailure::Setup, "not an http or https URL"));
   }
   if (!http_init_curl()) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
-  CurlHandle handle(curl_easy_init());
-  if (!handle) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+  CURL* h = http_send_handle();
+  if (h == nullptr) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
 
   // The shared callbacks read their limits from a request of `http_get`'s
   // form: the whole time limit for the head and for every wait for bytes.
@@ -354,7 +377,6 @@ tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) 
   if (!lists_ok) return tl::unexpected(http_failure(HttpFailure::Setup, "out of memory"));
 
   char error_text[CURL_ERROR_SIZE] = {};
-  CURL* h = handle.get();
   bool set = true;
   const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
   opt(CURLOPT_URL, request.url.c_str());
@@ -371,6 +393,8 @@ tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) 
       opt(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
       opt(CURLOPT_READFUNCTION, &http_on_upload);
       opt(CURLOPT_READDATA, &upload);
+      opt(CURLOPT_SEEKFUNCTION, &http_on_upload_seek);
+      opt(CURLOPT_SEEKDATA, &upload);
       break;
     case HttpMethod::Delete:
       opt(CURLOPT_CUSTOMREQUEST, "DELETE");
@@ -406,6 +430,9 @@ tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) 
 
   transfer.start = HttpClock::now();
   const CURLcode rc = curl_easy_perform(h);
+  // Nothing of this request may outlive it in the kept handle.
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
   if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
   if (transfer.too_large) {

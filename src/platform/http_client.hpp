@@ -3,7 +3,9 @@
 // request of the remote stores: any method, headers and a body) and host
 // look-up through the system resolver.
 //
-// Every request builds its own connection and drops it afterwards. Nothing
+// Every `http_get` builds its own connection and drops it afterwards
+// (`http_send` keeps its connections open per thread for the next request
+// to the same server). Nothing
 // is followed or guessed on the caller's behalf: no redirects, no proxy
 // (not even one named by the environment: it would decide itself where the
 // connection goes), no other protocols. A request can be pinned to one

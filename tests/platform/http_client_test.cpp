@@ -305,6 +305,26 @@ TEST(HttpSendTest, RefusesOtherSchemesAndHeadersThatWouldSplitTheHead) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(HttpSendTest, AConnectionTheServerDroppedIsNotTakenForTheNextRequest) {
+  // Answers that keep the connection open, then the server closes it: the
+  // next request must go out whole over a new one.
+  LoopbackHttpServer server([](LoopbackConnection& c) { c.send("HTTP/1.1 204 No Content\r\n\r\n"); });
+  for (const std::string body : {"first body", "second body", ""}) {
+    HttpSendRequest request;
+    request.method = HttpMethod::Put;
+    request.url = local_url(server, "/k");
+    request.body = body;
+    auto response = http_send(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->head.status, 204);
+  }
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].body, "first body");
+  EXPECT_EQ(seen[1].body, "second body");
+  EXPECT_EQ(seen[2].body, "");
+}
+
 TEST(HttpSendTest, NamesTheStandardReasonPhrases) {
   EXPECT_EQ(http_reason_phrase(409), "Conflict");
   EXPECT_EQ(http_reason_phrase(403), "Forbidden");
