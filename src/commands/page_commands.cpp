@@ -29,7 +29,10 @@
 #include "commands/vault/reveal/reveal_commands.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
+#include "commands/vault_lifecycle/vault_creation_commands.hpp"
+#include "commands/vault_lifecycle/vault_seeding_commands.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
+#include "commands/vault_watcher/vault_watcher_commands.hpp"
 #include "dispatch/command_registry.hpp"
 
 namespace brelto::commands {
@@ -39,6 +42,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_log_commands(registry);
   register_settings_commands(registry);
   register_vault_list_commands(registry);
+  register_vault_creation_commands(registry);
   register_doctor_commands(registry);
   register_git_workspace_commands(registry);
   register_git_executable_command(registry);
@@ -65,6 +69,8 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_image_commands(registry);
   register_rename_attachment_command(registry);
   register_rename_commands(registry);
+  register_vault_seeding_commands(registry);
+  register_vault_watcher_commands(registry);
 }
 
 }  // namespace brelto::commands

@@ -27,7 +27,13 @@ struct OpenFileDialog {
   std::optional<std::filesystem::path> starting_folder{};
 };
 
-// How a dialog ended: a file chosen, the user cancelled, or no answer will
+// A folder dialog for one folder. Everything unset is the system's default.
+struct PickFolderDialog {
+  std::optional<std::string> title{};
+  std::optional<std::filesystem::path> starting_folder{};
+};
+
+// How a dialog ended: a file (or folder) chosen, the user cancelled, or no answer will
 // ever come (there is no dialog host, or it went away with the dialog open).
 enum class DialogEnd { Chosen, Cancelled, NeverAnswered };
 
@@ -44,6 +50,12 @@ class DialogHost {
   virtual ~DialogHost() = default;
   // Calls `done` exactly once.
   virtual void show_open_file(OpenFileDialog dialog, OpenFileCallback done) = 0;
+  // Calls `done` exactly once; `path` is the chosen folder. A host that has
+  // no folder dialog never answers.
+  virtual void show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) {
+    (void)dialog;
+    done(OpenFileAnswer{});
+  }
 };
 
 // The application's dialog host; null when the host shows none.
@@ -60,5 +72,8 @@ struct PickedFilePath {
 // Shows `dialog` and hands `done` the pick, once. Without a dialog host
 // `done` is called at once with no answer delivered.
 void pick_file_path(AppHandle& app, OpenFileDialog dialog, std::function<void(PickedFilePath)> done);
+
+// The same for a folder dialog: the chosen folder's path as text.
+void pick_folder_path(AppHandle& app, PickFolderDialog dialog, std::function<void(PickedFilePath)> done);
 
 }  // namespace brelto::platform

@@ -349,23 +349,38 @@ void HeadlessApp::handle_query(const Json& message, const std::string& id) {
 }
 
 void HeadlessApp::show_open_file(OpenFileDialog dialog, OpenFileCallback done) {
-  runtime_->loop().post([this, dialog = std::move(dialog), done = std::move(done)]() mutable {
+  Json filters = Json::array();
+  for (const auto& filter : dialog.filters) {
+    filters.push_back(Json{{"name", filter.name}, {"extensions", filter.extensions}});
+  }
+  open_dialog(Json{{"dialog", "open_file"},
+                   {"title", dialog.title ? Json(*dialog.title) : Json(nullptr)},
+                   {"filters", std::move(filters)},
+                   {"startingFolder", dialog.starting_folder ? Json(dialog.starting_folder->string()) : Json(nullptr)}},
+              std::move(done));
+}
+
+void HeadlessApp::show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) {
+  open_dialog(Json{{"dialog", "pick_folder"},
+                   {"title", dialog.title ? Json(*dialog.title) : Json(nullptr)},
+                   {"startingFolder", dialog.starting_folder ? Json(dialog.starting_folder->string()) : Json(nullptr)}},
+              std::move(done));
+}
+
+void HeadlessApp::open_dialog(Json line, OpenFileCallback done) {
+  runtime_->loop().post([this, line = std::move(line), done = std::move(done)]() mutable {
     if (exiting_.load()) {
       done(OpenFileAnswer{});
       return;
     }
     const std::uint64_t dialog_id = next_dialog_id_++;
-    Json filters = Json::array();
-    for (const auto& filter : dialog.filters) {
-      filters.push_back(Json{{"name", filter.name}, {"extensions", filter.extensions}});
+    // The id stands second, after the dialog's kind.
+    Json out{{"dialog", line["dialog"]}, {"dialogId", dialog_id}};
+    for (auto& item : line.items()) {
+      if (item.key() != "dialog") out[item.key()] = std::move(item.value());
     }
-    Json line{{"dialog", "open_file"},
-              {"dialogId", dialog_id},
-              {"title", dialog.title ? Json(*dialog.title) : Json(nullptr)},
-              {"filters", std::move(filters)},
-              {"startingFolder", dialog.starting_folder ? Json(dialog.starting_folder->string()) : Json(nullptr)}};
     open_dialogs_.emplace(dialog_id, std::move(done));
-    write(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+    write(out.dump(-1, ' ', false, Json::error_handler_t::replace));
   });
 }
 

@@ -87,6 +87,7 @@ class HeadlessApp final : public AppHandle, public DialogHost {
 
   // DialogHost: the dialog is a line out, its answer a line in.
   void show_open_file(OpenFileDialog dialog, OpenFileCallback done) override;
+  void show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) override;
 
   std::shared_ptr<HeadlessWindow> headless_window(std::string_view label);
 
@@ -97,6 +98,8 @@ class HeadlessApp final : public AppHandle, public DialogHost {
   void handle_window_event(const json::Value& message, const std::string& id, bool has_id);
   void handle_query(const json::Value& message, const std::string& id);
   void handle_dialog_answer(const json::Value& message, const std::string& id);
+  // Writes the dialog's line and keeps `done` for its answer, on the loop.
+  void open_dialog(json::Value line, OpenFileCallback done);
   // Ends every open dialog without an answer.
   void drop_open_dialogs();
   void close_window(const std::string& label);

@@ -183,8 +183,9 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
   std::shared_ptr<const SearchIndex> cached = slot->current_index();
   const bool stale = slot->take_stale();
   const std::unordered_set<std::string> changed = slot->take_changed();
+  const bool all_changed = slot->take_all_changed();
 
-  if (cached && !stale && cached->hide_ignored == hide_ignored && same_path(cached->vault_path, vault)) {
+  if (cached && !stale && !all_changed && cached->hide_ignored == hide_ignored && same_path(cached->vault_path, vault)) {
     return cached;
   }
   detail::bump(detail::index_counters().refreshes);
@@ -211,6 +212,8 @@ std::shared_ptr<const SearchIndex> load_search_index(const fs::path& cache_root,
     }
   }
   if (base && (base->hide_ignored != hide_ignored || !same_path(base->vault_path, vault))) base.reset();
+  // Nothing of the base can be trusted when changes went unseen.
+  if (all_changed) base.reset();
   // A note's path text is the prefix and its relative path; it is made only
   // for the notes read again and for a new file.
   const std::string prefix = note_path_prefix(vault);

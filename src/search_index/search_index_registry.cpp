@@ -52,6 +52,13 @@ void SearchIndexSlot::mark(const std::vector<std::string>& changed_keys) {
   changed_.insert(changed_keys.begin(), changed_keys.end());
 }
 
+void SearchIndexSlot::mark_all() {
+  all_changed_.store(true);
+  stale_.store(true);
+}
+
+bool SearchIndexSlot::take_all_changed() { return all_changed_.exchange(false); }
+
 std::unordered_set<std::string> SearchIndexSlot::changed_snapshot() const {
   std::lock_guard guard(changed_lock_);
   return changed_;
@@ -72,6 +79,10 @@ void mark_search_index_stale(const std::filesystem::path& vault, const std::vect
   keys.reserve(changed.size());
   for (const auto& path : changed) keys.push_back(search_index_key_of(path));
   search_index_slot(search_index_key_of(vault))->mark(keys);
+}
+
+void mark_search_index_all_stale(const std::filesystem::path& vault) {
+  search_index_slot(search_index_key_of(vault))->mark_all();
 }
 
 }  // namespace brelto::search_index

@@ -38,6 +38,9 @@ class SearchIndexSlot {
 
   // What a mark does: stale first, then the keys.
   void mark(const std::vector<std::string>& changed_keys);
+  // Every note counts as changed for the next load (changes were lost).
+  void mark_all();
+  bool take_all_changed();  // swaps that mark to false
 
   // For tests: the state without consuming it.
   bool is_stale() const { return stale_.load(); }
@@ -50,6 +53,7 @@ class SearchIndexSlot {
   mutable std::mutex changed_lock_;
   std::unordered_set<std::string> changed_;
   std::atomic<bool> stale_{false};
+  std::atomic<bool> all_changed_{false};
 };
 
 // Key -> slot, created on first use, never removed. Keys compare as exact
@@ -67,5 +71,8 @@ std::shared_ptr<SearchIndexSlot> search_index_slot(std::string_view key);
 // stale and records the keys of the changed paths. Creates the slot of a
 // vault never searched. Cannot fail.
 void mark_search_index_stale(const std::filesystem::path& vault, const std::vector<std::filesystem::path>& changed);
+
+// Marks the vault stale with every note of it to be read again.
+void mark_search_index_all_stale(const std::filesystem::path& vault);
 
 }  // namespace brelto::search_index

@@ -1,11 +1,14 @@
 #include "shell/setup.hpp"
 
+#include <mutex>
+
 #include "app_config/config_roots.hpp"
 #include "log/log.hpp"
 #include "logging/setup_logging.hpp"
 #include "platform/app_folders.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/desktop_runtime/named_thread.hpp"
+#include "shell/desktop_runtime/startup_tasks.hpp"
 #include "shell/desktop_runtime/ws_bridge_startup.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
 #include "shell/window_state/window_state_file.hpp"
@@ -80,9 +83,12 @@ Status setup(platform::AppHandle& app) {
 
   prepare_main_window(app);
 
-  // Still to join setup as their subsystems are built: the application icon
-  // for the theme mode "light" and the `brelto-startup-tasks` thread (vault
-  // guidance seeding, when the profile has a `brelto` folder).
+  // Still to join setup as its subsystem is built: the application icon for
+  // the theme mode "light".
+
+  // Once per process, whatever calls setup again.
+  static std::once_flag startup_tasks;
+  std::call_once(startup_tasks, [&app] { start_startup_tasks(app.paths().profile); });
 
   // Not waited for: the page may already run commands while it starts the
   // bridge.

@@ -130,6 +130,11 @@ int run() {
   int code = app.run(run_event_handler);
   // The shell's own threads end before the application they use.
   join_named_threads();
+  // So do the vault watchers' threads, which emit through it.
+  {
+    std::vector<vault_watcher::VaultWatcherEntry> watchers;
+    watchers.swap(app.state<vault_watcher::VaultWatcherState>().lock()->entries);
+  }
   if (app.restart_requested()) {
     // A restart runs this executable again with the same arguments.
     std::vector<char*> argv;

@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDocumentsKey = "XDG_DOCUMENTS_DIR";
 
-// The same home folder that `~` expands to, so the two always agree.
-std::optional<fs::path> home_folder() {
-  const auto& environment = app_config::active_environment();
-  std::optional<fs::path> home = environment.home_dir ? environment.home_dir() : std::nullopt;
-  if (!home || home->empty()) return std::nullopt;
-  return home;
-}
-
 std::optional<fs::path> config_home(const std::optional<fs::path>& home) {
   const auto& environment = app_config::active_environment();
   if (environment.variable) {
@@ -56,8 +48,16 @@ std::optional<fs::path> parse_dir_value(std::string_view value, const std::optio
 
 }  // namespace
 
+// The same home folder that `~` expands to, so the two always agree.
+std::optional<fs::path> profile_known_folder() {
+  const auto& environment = app_config::active_environment();
+  std::optional<fs::path> home = environment.home_dir ? environment.home_dir() : std::nullopt;
+  if (!home || home->empty()) return std::nullopt;
+  return home;
+}
+
 std::optional<fs::path> documents_known_folder() {
-  const std::optional<fs::path> home = home_folder();
+  const std::optional<fs::path> home = profile_known_folder();
   const std::optional<fs::path> config = config_home(home);
   if (!config) return std::nullopt;
   std::ifstream in(*config / "user-dirs.dirs");
@@ -78,7 +78,7 @@ std::optional<fs::path> documents_known_folder() {
 
 Result<fs::path> default_vault_path() {
   if (auto documents = documents_known_folder()) return *documents / "Getting Started";
-  if (auto home = home_folder()) return *home / "Documents" / "Getting Started";
+  if (auto home = profile_known_folder()) return *home / "Documents" / "Getting Started";
   return fail(std::string(kNoDocumentsDirectory));
 }
 

@@ -11,6 +11,10 @@ namespace brelto::vault_boundary {
 
 inline constexpr std::string_view kNoDocumentsDirectory = "Could not determine Documents directory";
 
+// The user's home folder, the one `~` expands to; none when it is unknown
+// or empty.
+std::optional<std::filesystem::path> profile_known_folder();
+
 // The user's Documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs file
 // in the configuration home when it names one, else none.
 std::optional<std::filesystem::path> documents_known_folder();

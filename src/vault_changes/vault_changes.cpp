@@ -57,6 +57,11 @@ void mark_vault_paths_changed(const fs::path& vault_root, const std::vector<std:
   mark_vault_paths_changed(vault_root, std::vector<fs::path>(paths.begin(), paths.end()));
 }
 
+void mark_vault_all_changed(const fs::path& vault_root) {
+  search_index::mark_search_index_all_stale(vault_root);
+  vault::cache::mark_whole_vault_dirty(vault_root);
+}
+
 void mark_vault_folder_moved(const fs::path& vault_root, const fs::path& old_folder, const fs::path& new_folder) {
   std::vector<fs::path> changed{old_folder, new_folder};
   add_files_below(new_folder, changed);

@@ -21,6 +21,10 @@ namespace brelto::vault_changes {
 void mark_vault_paths_changed(const std::filesystem::path& vault_root, const std::vector<std::filesystem::path>& paths);
 void mark_vault_paths_changed(const std::filesystem::path& vault_root, const std::vector<std::string>& paths);
 
+// Every note of the vault may have changed (changes went unseen): both
+// caches read the whole vault again.
+void mark_vault_all_changed(const std::filesystem::path& vault_root);
+
 // After a folder of the vault moved from `old_folder` to `new_folder`:
 // both folders and every file now below the new one, under its new path.
 // Every note there changed its path, and one whose key stayed the same (a

@@ -1,5 +1,7 @@
 #include "vault_watcher/self_write_registry.hpp"
 
+#include <utility>
+
 #include "paths/path_forms.hpp"
 #include "paths/path_key.hpp"
 #include "text/unicode.hpp"
@@ -40,6 +42,26 @@ void SelfWriteRegistry::mark(const std::filesystem::path& path) {
   std::lock_guard lock(paths_mutex_);
   prune(paths_);
   paths_[self_write_key(path)] = now;
+}
+
+SelfWriteRegistry::AheadMark SelfWriteRegistry::mark_ahead(const std::filesystem::path& path) {
+  AheadMark ahead{self_write_key(path), clock_(), std::nullopt};
+  std::lock_guard lock(paths_mutex_);
+  prune(paths_);
+  auto [at, added] = paths_.try_emplace(ahead.key, ahead.at);
+  if (!added) ahead.previous = std::exchange(at->second, ahead.at);
+  return ahead;
+}
+
+void SelfWriteRegistry::withdraw(const AheadMark& mark) {
+  std::lock_guard lock(paths_mutex_);
+  auto at = paths_.find(mark.key);
+  if (at == paths_.end() || at->second != mark.at) return;
+  if (mark.previous) {
+    at->second = *mark.previous;
+  } else {
+    paths_.erase(at);
+  }
 }
 
 void SelfWriteRegistry::mark_tree(const std::filesystem::path& path) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -44,6 +45,18 @@ class SelfWriteRegistry {
   void mark(const std::filesystem::path& path);
   void mark_tree(const std::filesystem::path& path);
   bool contains(const std::filesystem::path& path);
+
+  // A file record made before the write it stands for: the watcher, on a
+  // thread of its own, may handle the change before the writer returns.
+  // A write that then fails withdraws it, which puts back the record the
+  // path had before (unless the path was recorded again meanwhile).
+  struct AheadMark {
+    std::string key;
+    std::chrono::steady_clock::time_point at;
+    std::optional<std::chrono::steady_clock::time_point> previous;
+  };
+  AheadMark mark_ahead(const std::filesystem::path& path);
+  void withdraw(const AheadMark& mark);
 
  private:
   using Table = std::unordered_map<std::string, std::chrono::steady_clock::time_point>;

@@ -103,8 +103,8 @@ const std::set<std::string> kPathCommands = {
     "list_vault_folders", "list_vault_tree", "note_health_snapshot", "read_note_for_open", "read_vault_file_text",
     "read_vault_snapshot", "reload_vault", "reload_vault_entry", "rename_vault_folder",
     "reveal_path_in_file_manager", "save_note_content", "search_vault", "set_folder_icon", "store_cached_doc",
-    "sync_note_title", "sync_vault_asset_scope_for_window", "trash_plugin_note", "update_frontmatter",
-    "validate_note_content",
+    "start_vault_watcher", "sync_note_title", "sync_vault_asset_scope_for_window", "trash_plugin_note",
+    "update_frontmatter", "validate_note_content",
 };
 
 // The listings take their vault as `path`.
@@ -551,6 +551,23 @@ std::vector<Refusal> CommandRefusals::rows() const {
   table.push_back({{"clone_git_repo"},
                    {{"url", "http://127.0.0.1:9/r.git"}, {"localPath", x + "/new" + nul}, {"shallow", false}},
                    kNul});
+  // The guidance, repair, migration and permission-mode writers change
+  // only a registered vault.
+  for (const std::string command :
+       {"restore_vault_ai_guidance", "repair_vault", "migrate_type_to_tags", "set_vault_ai_agent_permission_mode"}) {
+    const auto seeding_args = [&command](const std::string& vault) {
+      Json args{{"vaultPath", vault}};
+      if (command == "set_vault_ai_agent_permission_mode") args["mode"] = "safe";
+      return args;
+    };
+    for (const std::string& vault : {x, std::string("/"), a + "/escape", o + "/.."}) {
+      table.push_back({{command}, seeding_args(vault), kMismatch});
+      table.push_back({{command}, seeding_args(vault), kMismatch, Vaults::kOtherOnly});
+    }
+    table.push_back({{command}, seeding_args(gone), kUnavailable});
+    table.push_back({{command}, seeding_args(""), kUnavailable});
+    table.push_back({{command}, seeding_args(a + nul), kNul});
+  }
   // A folder that is no vault is neither walked, read from the cache,
   // searched nor written, with a vault active or none.
   for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth}) {
@@ -561,6 +578,16 @@ std::vector<Refusal> CommandRefusals::rows() const {
   for (const fs::path& folder : {outside_, fs::path("/"), config_.home(), other_ / ".."}) {
     table.push_back({{"search_vault"}, {{"vaultPath", folder.string()}}, kMismatch, Vaults::kOtherOnly});
   }
+  // A watcher starts the doctor's sweep, which repairs notes: only a known
+  // vault is followed, a link out of one included.
+  for (const Vaults vaults : {Vaults::kOtherOnly, Vaults::kBoth, Vaults::kNone}) {
+    for (const fs::path& folder : {outside_, outside_ / "repo", fs::path("/"), active_ / "escape", active_ / "folder"}) {
+      table.push_back({{"start_vault_watcher"}, {{"path", folder.string()}}, kMismatch, vaults});
+    }
+  }
+  table.push_back({{"start_vault_watcher"}, {{"path", a + nul}}, kNul});
+  table.push_back({{"start_vault_watcher"}, {{"path", x + "/secret.md"}}, "Vault path is not a directory: " + secret});
+  table.push_back({{"start_vault_watcher"}, {{"path", gone}}, "Vault path is not a directory: " + gone});
   return table;
 }
 

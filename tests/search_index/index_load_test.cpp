@@ -219,6 +219,25 @@ TEST_F(SearchIndexLoad, RefreshReadsOnlyNewChangedMarkedAndDoubtfulNotes) {
   }
 }
 
+// Changes that went unseen: every note is read again once, stamps or not.
+TEST_F(SearchIndexLoad, AWholeVaultMarkReadsEveryNoteAgainOnce) {
+  for (const char* name : {"a.md", "b.md", "c.md"}) write_old_note(note(name), std::string(name) + " text\n");
+  ASSERT_NE(load(), nullptr);
+  // Same size, same time: only the mark tells.
+  write_old_note(note("b.md"), "b.md txet\n");
+  mark_search_index_all_stale(vault_);
+  {
+    CounterDelta delta;
+    auto index = load();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(delta.notes_read(), 3u);
+    EXPECT_EQ(body(*index, "b"), "b.md txet\n");
+  }
+  CounterDelta delta;
+  ASSERT_NE(load(), nullptr);
+  EXPECT_EQ(delta.notes_read(), 0u);
+}
+
 TEST_F(SearchIndexLoad, NothingChangedWritesNothing) {
   write_old_note(note("a.md"), "alpha\n");
   write_old_note(note("b.md"), "beta\n");

@@ -111,6 +111,7 @@ inline std::vector<PathCall> path_command_calls(const std::filesystem::path& vau
       {"fetch_cached_doc",
        {{"path", "note.md"}, {"vaultPath", v}, {"document", "d"}, {"schemaKey", "s"}, {"parserVersion", 1}}},
       {"sync_vault_asset_scope_for_window", {{"vaultPath", v}}},
+      {"start_vault_watcher", {{"path", v}}},
       {"reveal_path_in_file_manager", {{"path", (vault / "note.md").string()}}},
   };
 }

@@ -40,6 +40,31 @@ TEST(SelfWriteRegistry, ARecordCountsForLessThanTwoSeconds) {
   }
 }
 
+TEST(SelfWriteRegistry, ARecordMadeAheadIsWithdrawnWhenTheWriteFails) {
+  ManualClock clock;
+  SelfWriteRegistry registry(clock.function());
+  auto ahead = registry.mark_ahead("/vault/a.md");
+  EXPECT_TRUE(registry.contains("/vault/a.md"));
+  registry.withdraw(ahead);
+  EXPECT_FALSE(registry.contains("/vault/a.md"));
+
+  // An earlier record comes back with its own age.
+  registry.mark("/vault/b.md");
+  clock.advance(1500ms);
+  ahead = registry.mark_ahead("/vault/b.md");
+  registry.withdraw(ahead);
+  EXPECT_TRUE(registry.contains("/vault/b.md"));
+  clock.advance(600ms);
+  EXPECT_FALSE(registry.contains("/vault/b.md"));
+
+  // A record made again after it is not withdrawn.
+  ahead = registry.mark_ahead("/vault/c.md");
+  clock.advance(10ms);
+  registry.mark("/vault/c.md");
+  registry.withdraw(ahead);
+  EXPECT_TRUE(registry.contains("/vault/c.md"));
+}
+
 TEST(SelfWriteRegistry, RecordingAgainRestartsTheTwoSeconds) {
   ManualClock clock;
   SelfWriteRegistry registry(clock.function());

@@ -85,6 +85,7 @@ std::future<GitFacts> start_git_facts(const fs::path& vault) {
 SharedEntries warm_scan(const fs::path& vault, const NoteStampTable& table, const LoadedCache& loaded,
                         paths::NameCase name_case, const GitFacts& git) {
   const VaultCache& cached = *loaded.cache;
+  const bool all_dirty = take_whole_vault_dirty(vault);
   const DirtyKeys dirty = take_dirty_cache_paths(vault);
 
   // Both are ordered by key: one pass over the two side by side.
@@ -94,7 +95,7 @@ SharedEntries warm_scan(const fs::path& vault, const NoteStampTable& table, cons
   for (const auto& [key, item] : table) {
     while (stored != cached.stamps.end() && stored->first < key) ++stored;
     const bool same = stored != cached.stamps.end() && stored->first == key && stored->second == item.stamp;
-    if (!same || marked_dirty(dirty, key, item, name_case)) {
+    if (!same || all_dirty || marked_dirty(dirty, key, item, name_case)) {
       changed_paths.push_back(item.relative_path);
       changed_keys.insert(key);
     }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "paths/path_forms.hpp"
 #include "paths/path_key.hpp"
@@ -14,6 +15,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, DirtyKeys> vaults;
+  std::unordered_set<std::string> whole_vaults;
 };
 
 Registry& registry() {
@@ -53,6 +55,20 @@ DirtyKeys take_dirty_cache_paths(const std::filesystem::path& vault) {
   std::lock_guard lock(table.mutex);
   auto node = table.vaults.extract(key);
   return node ? std::move(node.mapped()) : DirtyKeys{};
+}
+
+void mark_whole_vault_dirty(const std::filesystem::path& vault) {
+  std::string key = vault_key(vault);
+  Registry& table = registry();
+  std::lock_guard lock(table.mutex);
+  table.whole_vaults.insert(std::move(key));
+}
+
+bool take_whole_vault_dirty(const std::filesystem::path& vault) {
+  const std::string key = vault_key(vault);
+  Registry& table = registry();
+  std::lock_guard lock(table.mutex);
+  return table.whole_vaults.erase(key) != 0;
 }
 
 }  // namespace brelto::vault::cache

@@ -22,4 +22,10 @@ void mark_cache_paths_dirty(const std::filesystem::path& vault, const std::vecto
 // Removes and returns the vault's set (empty when it has none).
 DirtyKeys take_dirty_cache_paths(const std::filesystem::path& vault);
 
+// Every note of the vault is to be read again by its next cached scan (the
+// watcher lost track of what changed).
+void mark_whole_vault_dirty(const std::filesystem::path& vault);
+// Whether that was asked since the last take; clears the mark.
+bool take_whole_vault_dirty(const std::filesystem::path& vault);
+
 }  // namespace brelto::vault::cache

@@ -167,6 +167,16 @@ TEST_F(CachedScan, ChangeThatKeepsTheStampNeedsAMark) {
   EXPECT_EQ(counted_scan().second, 0u);
 }
 
+TEST_F(CachedScan, AWholeVaultMarkReadsEveryNoteAgainOnce) {
+  scan();
+  write_note(vault() / "alpha.md", "# Alpho\n", 1700000300);
+  mark_whole_vault_dirty(vault());
+  auto [entries, reads] = counted_scan();
+  EXPECT_EQ(reads, 3u);
+  EXPECT_EQ(titles(entries), (std::vector<std::string>{"Alpho", "Beta", "Gamma"}));
+  EXPECT_EQ(counted_scan().second, 0u);
+}
+
 TEST_F(CachedScan, InvalidCacheIsDeletedAndRebuiltBySameScan) {
   scan();
   write_text_file(cache_file(), "{\"entries\": nonsense");

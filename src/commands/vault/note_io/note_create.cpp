@@ -35,17 +35,27 @@ Result<CreatedNote> create_note_with_audit(const std::optional<fs::path>& doctor
                                            const fs::path& target, vault_watcher::SelfWriteRegistry& self_writes) {
   const auto old = platform::read_file(target);
   const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
+  // Recorded before the write: the watcher may see the change first.
+  const auto ahead = self_writes.mark_ahead(target);
   const Status created = brelto::note_file::create_note_file(target, text);
   vault_doctor::audit_editor_write(doctor_root, target, old_bytes, text, created);
-  if (!created) return fail(created.error());
+  if (!created) {
+    self_writes.withdraw(ahead);
+    return fail(created.error());
+  }
 
   // A failure from here on leaves the new note on disk, audited but not
   // recorded as the app's own write.
   auto content = read_back(target);
-  if (!content) return fail(std::move(content).error());
+  if (!content) {
+    self_writes.withdraw(ahead);
+    return fail(std::move(content).error());
+  }
   auto entry = brelto::vault::read_vault_entry(target);
-  if (!entry) return fail(std::move(entry).error());
-  self_writes.mark(target);
+  if (!entry) {
+    self_writes.withdraw(ahead);
+    return fail(std::move(entry).error());
+  }
   return CreatedNote{std::move(*content), std::move(*entry)};
 }
 

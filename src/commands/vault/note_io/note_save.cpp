@@ -15,9 +15,11 @@ Status write_note_guarded(const std::optional<std::filesystem::path>& doctor_roo
                           std::string_view text, vault_watcher::SelfWriteRegistry& self_writes) {
   const auto old = platform::read_file(note_path);
   const auto old_bytes = old ? std::optional<std::string_view>(*old) : std::nullopt;
+  // Recorded before the write: the watcher may see the change first.
+  const auto ahead = self_writes.mark_ahead(note_path);
   auto saved = note_file::save_note_stamped(note_path, text);
   vault_doctor::audit_editor_write(doctor_root, note_path, old_bytes, text, saved);
-  if (saved) self_writes.mark(note_path);
+  if (!saved) self_writes.withdraw(ahead);
   return saved;
 }
 

@@ -1,0 +1,158 @@
+// pick_vault_folder with a dialog host of the test's own, through the real
+// dispatcher: the folder dialog it asks for, the three endings, and a task
+// worker left free while the dialog is open.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/page_commands.hpp"
+#include "dispatch/command_registry.hpp"
+#include "dispatch/invoke_handler.hpp"
+#include "json/record.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/runtime.hpp"
+#include "support/bare_app.hpp"
+#include "support/run_command.hpp"
+
+namespace brelto::commands {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An application whose folder dialogs stay open until the test answers
+// them from a thread of its own, with one task worker. It shows no
+// open-file dialog.
+class FolderDialogApp final : public platform::AppHandle, public platform::DialogHost {
+ public:
+  FolderDialogApp() : runtime_(platform::Runtime::Options{1, 4}) {}
+  ~FolderDialogApp() override { runtime_.shutdown(); }
+
+  void show_open_file(platform::OpenFileDialog, platform::OpenFileCallback done) override {
+    done(platform::OpenFileAnswer{});
+  }
+  void show_pick_folder(platform::PickFolderDialog dialog, platform::OpenFileCallback done) override {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(std::move(dialog));
+    open_.push_back(std::move(done));
+    changed_.notify_all();
+  }
+  void answer(platform::OpenFileAnswer answer) {
+    platform::OpenFileCallback done;
+    {
+      std::unique_lock lock(mutex_);
+      ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return !open_.empty(); })) << "no dialog was shown";
+      done = std::move(open_.front());
+      open_.pop_front();
+    }
+    std::thread([done = std::move(done), answer = std::move(answer)] { done(answer); }).join();
+  }
+  bool wait_open(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return open_.size() >= count; });
+  }
+  std::vector<platform::PickFolderDialog> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+  const platform::StateRegistry& states() const override { return states_; }
+  platform::Runtime& runtime() override { return runtime_; }
+  const platform::KnownFolders& paths() const override { return paths_; }
+  const platform::AppContext& context() const override { return context_; }
+  platform::AssetScope& asset_scope() override { return asset_scope_; }
+  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
+  std::vector<std::string> window_labels() override { return {}; }
+  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
+  Status emit_all(std::string_view, std::string_view) override { return {}; }
+  Status add_plugin(platform::Plugin) override { return {}; }
+  std::vector<std::string> plugin_names() const override { return {}; }
+  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
+  void exit(int) override {}
+  void restart() override {}
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<platform::PickFolderDialog> shown_;
+  std::deque<platform::OpenFileCallback> open_;
+  platform::StateRegistry states_;
+  platform::KnownFolders paths_;
+  platform::AppContext context_;
+  platform::AssetScope asset_scope_;
+  platform::Runtime runtime_;
+};
+
+class PickVaultFolder : public ::testing::Test {
+ protected:
+  PickVaultFolder() { register_page_commands(registry_); }
+
+  std::future<Result<std::string>> call(json::Value args = json::Value::object()) {
+    auto reply = std::make_shared<std::promise<Result<std::string>>>();
+    auto arrived = reply->get_future();
+    platform::CommandCall command;
+    command.name = "pick_vault_folder";
+    command.payload = std::make_shared<const json::Value>(std::move(args));
+    command.window_label = "main";
+    command.reply = [reply](Result<std::string> result) { reply->set_value(std::move(result)); };
+    EXPECT_TRUE(dispatch::invoke_handler(registry_, app_, command));
+    return arrived;
+  }
+
+  dispatch::CommandRegistry registry_;
+  FolderDialogApp app_;
+};
+
+TEST_F(PickVaultFolder, AnswersTheChosenFolderNullOrTheCancelledError) {
+  struct Case {
+    platform::OpenFileAnswer answer;
+    Result<std::string> reply;
+  };
+  const Case cases[] = {
+      {{platform::DialogEnd::Chosen, "/home/u/My Vault"}, std::string("\"/home/u/My Vault\"")},
+      {{platform::DialogEnd::Chosen, "/home/u/b\xff" "d"}, std::string("\"/home/u/b\xEF\xBF\xBD" "d\"")},
+      {{platform::DialogEnd::Cancelled, {}}, std::string("null")},
+      {{platform::DialogEnd::NeverAnswered, {}}, fail("Folder dialog was cancelled")},
+  };
+  for (const auto& c : cases) {
+    auto reply = call();
+    app_.answer(c.answer);
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(reply.get(), c.reply) << c.answer.path;
+  }
+  ASSERT_EQ(app_.shown().size(), std::size(cases));
+  for (const auto& dialog : app_.shown()) {
+    EXPECT_EQ(dialog.title, "Choose a folder for the new vault");
+    EXPECT_FALSE(dialog.starting_folder);
+  }
+}
+
+TEST_F(PickVaultFolder, OpenDialogsHoldNoWorker) {
+  auto first = call();
+  auto second = call();
+  EXPECT_TRUE(app_.wait_open(2)) << "the second command waited for the first dialog";
+  app_.answer({platform::DialogEnd::Chosen, "/a"});
+  app_.answer({platform::DialogEnd::Cancelled, {}});
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(first.get(), std::string("\"/a\""));
+  EXPECT_EQ(second.get(), std::string("null"));
+}
+
+TEST(PickVaultFolderWithoutDialogs, NoDialogHostIsTheCancelledError) {
+  dispatch::CommandRegistry registry;
+  register_page_commands(registry);
+  EXPECT_EQ(test_support::run_command(registry, "pick_vault_folder", json::Value::object()),
+            fail("Folder dialog was cancelled"));
+}
+
+}  // namespace
+}  // namespace brelto::commands
