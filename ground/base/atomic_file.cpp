@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/atomic_file_testing.hpp"
+#include "base/uuid.hpp"
 
 namespace brelto {
 namespace {
@@ -468,6 +469,46 @@ ScopedBeforeRenameHook::~ScopedBeforeRenameHook() { before_rename_hook = previou
 
 AtomicWriteResult move_without_replacing(const fs::path& from, const fs::path& to) {
   if (int err = place_new_file(from, to)) return tl::unexpected(os_error(err));
+  return {};
+}
+
+tl::expected<FileDescriptor, std::error_code> open_for_writing(const fs::path& path, const WriteOpenOptions& options) {
+  if (path.native().find('\0') != std::string::npos) return tl::unexpected(os_error(EINVAL));
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (options.must_not_exist ? O_EXCL : O_TRUNC);
+  FileDescriptor fd(::open(path.c_str(), flags, static_cast<mode_t>(options.mode) & 07777));
+  if (!fd.is_open()) return tl::unexpected(os_error(errno));
+  return fd;
+}
+
+tl::expected<NewNamedFile, std::error_code> create_uniquely_named_file(const fs::path& folder, std::string_view prefix,
+                                                                      std::size_t letters, std::string_view suffix) {
+  constexpr unsigned kAttempts = 65536;
+  WriteOpenOptions options;
+  options.must_not_exist = true;
+  options.mode = fs::perms(0600);
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name(prefix);
+    name += random_letters_and_digits(letters);
+    name += suffix;
+    fs::path path = folder / name;
+    auto fd = open_for_writing(path, options);
+    if (fd) return NewNamedFile{std::move(path), std::move(*fd)};
+    if (fd.error() != std::errc::file_exists) return tl::unexpected(fd.error());
+  }
+  return tl::unexpected(os_error(EEXIST));
+}
+
+std::error_code create_folders_below(const fs::path& root, const fs::path& below) {
+  fs::path current = root;
+  for (const auto& part : below) {
+    if (part.empty() || part == ".") continue;
+    current /= part;
+    if (::mkdir(current.c_str(), 0777) == 0) continue;
+    if (errno != EEXIST) return os_error(errno);
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) return os_error(errno);
+    if (!S_ISDIR(st.st_mode)) return os_error(ENOTDIR);
+  }
   return {};
 }
 

@@ -278,6 +278,39 @@ FileResult write_file_in_place(const std::filesystem::path& path, std::string_vi
 FileResult create_new_file(const std::filesystem::path& path, std::string_view bytes,
                            const InPlaceOptions& options = {});
 
+struct WriteOpenOptions {
+  // Of a file that does not exist yet, less the umask.
+  std::filesystem::perms mode = std::filesystem::perms(0666);
+  // Fails with `std::errc::file_exists` when anything, a link included,
+  // stands at the path; otherwise an existing file is truncated.
+  bool must_not_exist = false;
+};
+
+// Opens `path` for writing, creating it or truncating it. A symlink at
+// `path` is never followed (`ELOOP`), so a link planted where a file is
+// written cannot send the bytes elsewhere; a path with a NUL byte is
+// refused (`EINVAL`). The caller writes with `write_all` and closes.
+tl::expected<FileDescriptor, std::error_code> open_for_writing(const std::filesystem::path& path,
+                                                               const WriteOpenOptions& options = {});
+
+struct NewNamedFile {
+  std::filesystem::path path;
+  FileDescriptor fd;
+};
+
+// Creates a new, empty file in `folder` named `prefix`, `letters` random
+// ASCII letters or digits and `suffix`, never replacing anything; a taken
+// name draws another, at most 65536 times (then `EEXIST`).
+tl::expected<NewNamedFile, std::error_code> create_uniquely_named_file(const std::filesystem::path& folder,
+                                                                      std::string_view prefix, std::size_t letters,
+                                                                      std::string_view suffix);
+
+// Creates every missing folder of the relative path `below` inside `root`
+// (which must exist), one component at a time. A component that already
+// stands there must be a real folder: a symlink, even one to a folder, or a
+// file fails with `ENOTDIR`, so nothing is ever created through a link.
+std::error_code create_folders_below(const std::filesystem::path& root, const std::filesystem::path& below);
+
 // Moves `from` to `to` without ever replacing what stands at `to`: fails
 // with `std::errc::file_exists` when anything, a link included, is there.
 AtomicWriteResult move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

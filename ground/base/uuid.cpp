@@ -24,6 +24,24 @@ void fill_random_bytes(unsigned char* data, std::size_t size) {
   }
 }
 
+std::string random_letters_and_digits(std::size_t count) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr unsigned alphabet_size = sizeof(alphabet) - 1;
+  // Bytes from 248 up are drawn again, so every character is equally likely.
+  constexpr unsigned even_limit = 256 - 256 % alphabet_size;
+  std::string text;
+  text.reserve(count);
+  while (text.size() < count) {
+    std::array<unsigned char, 16> bytes{};
+    fill_random_bytes(bytes.data(), bytes.size());
+    for (unsigned char byte : bytes) {
+      if (byte >= even_limit || text.size() == count) continue;
+      text.push_back(alphabet[byte % alphabet_size]);
+    }
+  }
+  return text;
+}
+
 std::string random_uuid_v4() {
   std::array<std::uint8_t, 16> bytes{};
   fill_random_bytes(bytes.data(), bytes.size());

@@ -11,6 +11,10 @@ namespace brelto {
 // source.
 std::string random_uuid_v4();
 
+// `count` ASCII letters and digits, each drawn evenly from the 62, for the
+// random part of a file name.
+std::string random_letters_and_digits(std::size_t count);
+
 // Fills `size` bytes at `data` from the same random source.
 void fill_random_bytes(unsigned char* data, std::size_t size);
 

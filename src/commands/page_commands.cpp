@@ -29,6 +29,7 @@
 #include "commands/vault/reveal/reveal_commands.hpp"
 #include "commands/vault/scan_cmds/scan_commands.hpp"
 #include "commands/vault/scan_cmds/search_command.hpp"
+#include "commands/vault_lifecycle/getting_started_commands.hpp"
 #include "commands/vault_lifecycle/vault_creation_commands.hpp"
 #include "commands/vault_lifecycle/vault_seeding_commands.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
@@ -43,6 +44,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_settings_commands(registry);
   register_vault_list_commands(registry);
   register_vault_creation_commands(registry);
+  register_getting_started_commands(registry);
   register_doctor_commands(registry);
   register_git_workspace_commands(registry);
   register_git_executable_command(registry);

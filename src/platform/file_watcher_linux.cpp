@@ -279,6 +279,14 @@ class InotifyWatcher final : public FileWatcher {
       roots_.erase(event.wd);
       return;
     }
+    // The kernel queues a rename's two halves one right after the other: any
+    // other event after a folder's first half means it left the tree, and
+    // the events its old watches still send (under the old paths) must not
+    // be reported.
+    if (!moved_away_.empty() && !((event.mask & IN_MOVED_TO) && moved_away_.contains(event.cookie))) {
+      for (auto& [cookie, folder] : moved_away_) forget_tree(folder);
+      moved_away_.clear();
+    }
     auto known = dirs_.find(event.wd);
     if (known == dirs_.end()) return;
     const Watched& dir = known->second;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "base/text.hpp"
 
@@ -58,6 +59,10 @@ struct HttpTransfer {
   HttpResponse response;
   HttpResponseHead pending;  // the head being read
   bool head_done = false;
+  // A redirect head is skipped, the head of the response it leads to kept.
+  bool follow_redirects = false;
+  const HttpChunkWriter* chunk_writer = nullptr;
+  int write_error = 0;
   bool declined = false;
   bool too_large = false;
   bool timed_out = false;
@@ -77,6 +82,10 @@ std::size_t http_on_header(char* data, std::size_t size, std::size_t count, void
   HttpResponseHead& head = transfer.pending;
   if (line.empty()) {
     if (head.status >= 100 && head.status < 200) {
+      head = {};
+      return length;
+    }
+    if (transfer.follow_redirects && head.status >= 300 && head.status < 400 && head.header("Location") != nullptr) {
       head = {};
       return length;
     }
@@ -124,6 +133,16 @@ std::size_t http_on_body(char* data, std::size_t size, std::size_t count, void* 
   return length;
 }
 
+std::size_t http_on_download_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<HttpTransfer*>(user);
+  const std::size_t length = size * count;
+  if (int err = (*transfer.chunk_writer)(std::string_view(data, length))) {
+    transfer.write_error = err;
+    return 0;
+  }
+  return length;
+}
+
 // Called by curl about once a second and whenever data moves: the time
 // limits of the head and of each wait for body bytes.
 int http_on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -168,6 +187,66 @@ bool curl_list_append(CurlList& list, const std::string& item) {
 }
 
 HttpError http_failure(HttpFailure kind, std::string message) { return HttpError{kind, std::move(message)}; }
+
+// What `http_get` and `http_send` share of a transfer: http and https only,
+// no redirect followed, no proxy (not even the environment's), the
+// connection time limit, and the callbacks that read the head, the body
+// and the time limits into `transfer`.
+bool http_set_plain_transfer(CURL* h, HttpTransfer& transfer, char* error_text,
+                             std::chrono::milliseconds connect_timeout, const std::string& user_agent,
+                             const CurlList& headers) {
+  bool set = true;
+  const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  opt(CURLOPT_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_FOLLOWLOCATION, 0L);
+  opt(CURLOPT_PROXY, "");
+  opt(CURLOPT_NOPROXY, "*");
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_ERRORBUFFER, error_text);
+  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  if (!user_agent.empty()) opt(CURLOPT_USERAGENT, user_agent.c_str());
+  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
+  opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
+  opt(CURLOPT_OPENSOCKETDATA, &transfer);
+  opt(CURLOPT_HEADERFUNCTION, &http_on_header);
+  opt(CURLOPT_HEADERDATA, &transfer);
+  opt(CURLOPT_WRITEFUNCTION, &http_on_body);
+  opt(CURLOPT_WRITEDATA, &transfer);
+  opt(CURLOPT_NOPROGRESS, 0L);
+  opt(CURLOPT_XFERINFOFUNCTION, &http_on_progress);
+  opt(CURLOPT_XFERINFODATA, &transfer);
+  return set;
+}
+
+// Runs a transfer set up by `http_set_plain_transfer` and tells its
+// failures apart.
+tl::expected<HttpResponse, HttpError> http_perform_plain(CURL* h, HttpTransfer& transfer, const char* error_text) {
+  transfer.start = HttpClock::now();
+  const CURLcode rc = curl_easy_perform(h);
+  const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+  if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
+  if (transfer.declined) {
+    transfer.response.body.clear();
+    transfer.response.body_read = false;
+    return std::move(transfer.response);
+  }
+  if (transfer.too_large) {
+    return tl::unexpected(http_failure(HttpFailure::BodyTooLarge,
+                                       fmt::format("body larger than {} bytes", transfer.request.max_body_bytes)));
+  }
+  if (transfer.head_done) {
+    return tl::unexpected(
+        http_failure(HttpFailure::BodyRead, transfer.timed_out ? "timed out waiting for the body" : reason));
+  }
+  if (transfer.timed_out) {
+    return tl::unexpected(http_failure(HttpFailure::Request, "timed out waiting for the response"));
+  }
+  if (transfer.address_refused) {
+    return tl::unexpected(http_failure(HttpFailure::Request, "connection to an address other than the pinned one"));
+  }
+  return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+}
 
 }  // namespace
 
@@ -247,52 +326,61 @@ tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
   const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
   opt(CURLOPT_URL, url.c_str());
   opt(CURLOPT_HTTPGET, 1L);
+  if (resolve) opt(CURLOPT_RESOLVE, resolve.get());
+  if (connect_to) opt(CURLOPT_CONNECT_TO, connect_to.get());
+  set = set && http_set_plain_transfer(h, transfer, error_text, request.connect_timeout, request.user_agent, headers);
+  if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
+  return http_perform_plain(h, transfer, error_text);
+}
+
+tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& request,
+                                                    const HttpChunkWriter& write_chunk) {
+  if (!http_init_curl()) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+  CurlHandle handle(curl_easy_init());
+  if (!handle) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+
+  // The shared header reader asks the request whether the body is wanted.
+  HttpRequest head_rules;
+  head_rules.wants_body = [](const HttpResponseHead& head) { return head.status >= 200 && head.status < 300; };
+  HttpTransfer transfer{head_rules, std::nullopt, {}, {}};
+  transfer.follow_redirects = true;
+  transfer.chunk_writer = &write_chunk;
+
+  char error_text[CURL_ERROR_SIZE] = {};
+  CURL* h = handle.get();
+  bool set = true;
+  const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  opt(CURLOPT_URL, request.url.c_str());
+  opt(CURLOPT_HTTPGET, 1L);
   opt(CURLOPT_PROTOCOLS_STR, "http,https");
   opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_FOLLOWLOCATION, 0L);
-  opt(CURLOPT_PROXY, "");
-  opt(CURLOPT_NOPROXY, "*");
+  opt(CURLOPT_FOLLOWLOCATION, 1L);
+  opt(CURLOPT_MAXREDIRS, request.max_redirects);
   opt(CURLOPT_NOSIGNAL, 1L);
   opt(CURLOPT_ERRORBUFFER, error_text);
   opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  opt(CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+  opt(CURLOPT_BUFFERSIZE, static_cast<long>(request.chunk_bytes));
   if (!request.user_agent.empty()) opt(CURLOPT_USERAGENT, request.user_agent.c_str());
-  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
-  if (resolve) opt(CURLOPT_RESOLVE, resolve.get());
-  if (connect_to) opt(CURLOPT_CONNECT_TO, connect_to.get());
   opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
   opt(CURLOPT_OPENSOCKETDATA, &transfer);
   opt(CURLOPT_HEADERFUNCTION, &http_on_header);
   opt(CURLOPT_HEADERDATA, &transfer);
-  opt(CURLOPT_WRITEFUNCTION, &http_on_body);
+  opt(CURLOPT_WRITEFUNCTION, &http_on_download_body);
   opt(CURLOPT_WRITEDATA, &transfer);
-  opt(CURLOPT_NOPROGRESS, 0L);
-  opt(CURLOPT_XFERINFOFUNCTION, &http_on_progress);
-  opt(CURLOPT_XFERINFODATA, &transfer);
   if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
 
-  transfer.start = HttpClock::now();
   const CURLcode rc = curl_easy_perform(h);
   const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
   if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
   if (transfer.declined) {
-    transfer.response.body.clear();
     transfer.response.body_read = false;
     return std::move(transfer.response);
   }
-  if (transfer.too_large) {
-    return tl::unexpected(
-        http_failure(HttpFailure::BodyTooLarge, fmt::format("body larger than {} bytes", request.max_body_bytes)));
+  if (transfer.write_error != 0) {
+    return tl::unexpected(http_failure(HttpFailure::BodyRead, "could not keep the body: " + std::system_category().message(transfer.write_error)));
   }
-  if (transfer.head_done) {
-    return tl::unexpected(
-        http_failure(HttpFailure::BodyRead, transfer.timed_out ? "timed out waiting for the body" : reason));
-  }
-  if (transfer.timed_out) {
-    return tl::unexpected(http_failure(HttpFailure::Request, "timed out waiting for the response"));
-  }
-  if (transfer.address_refused) {
-    return tl::unexpected(http_failure(HttpFailure::Request, "connection to an address other than the pinned one"));
-  }
+  if (transfer.head_done) return tl::unexpected(http_failure(HttpFailure::BodyRead, reason));
   return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
 }
 
@@ -406,45 +494,14 @@ tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) 
       opt(CURLOPT_CUSTOMREQUEST, "MKCOL");
       break;
   }
-  opt(CURLOPT_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_FOLLOWLOCATION, 0L);
-  opt(CURLOPT_PROXY, "");
-  opt(CURLOPT_NOPROXY, "*");
-  opt(CURLOPT_NOSIGNAL, 1L);
-  opt(CURLOPT_ERRORBUFFER, error_text);
-  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   opt(CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
-  if (!request.user_agent.empty()) opt(CURLOPT_USERAGENT, request.user_agent.c_str());
-  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
-  opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
-  opt(CURLOPT_OPENSOCKETDATA, &transfer);
-  opt(CURLOPT_HEADERFUNCTION, &http_on_header);
-  opt(CURLOPT_HEADERDATA, &transfer);
-  opt(CURLOPT_WRITEFUNCTION, &http_on_body);
-  opt(CURLOPT_WRITEDATA, &transfer);
-  opt(CURLOPT_NOPROGRESS, 0L);
-  opt(CURLOPT_XFERINFOFUNCTION, &http_on_progress);
-  opt(CURLOPT_XFERINFODATA, &transfer);
+  set = set && http_set_plain_transfer(h, transfer, error_text, request.connect_timeout, request.user_agent, headers);
   if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
-
-  transfer.start = HttpClock::now();
-  const CURLcode rc = curl_easy_perform(h);
+  auto outcome = http_perform_plain(h, transfer, error_text);
   // Nothing of this request may outlive it in the kept handle.
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
-  if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
-  if (transfer.too_large) {
-    return tl::unexpected(
-        http_failure(HttpFailure::BodyTooLarge, fmt::format("body larger than {} bytes", request.max_body_bytes)));
-  }
-  const bool timed_out = transfer.timed_out || rc == CURLE_OPERATION_TIMEDOUT;
-  if (transfer.head_done) {
-    return tl::unexpected(http_failure(HttpFailure::BodyRead, timed_out ? "timed out reading the body" : reason));
-  }
-  if (timed_out) return tl::unexpected(http_failure(HttpFailure::Request, "timed out waiting for the response"));
-  return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+  return outcome;
 }
 
 std::optional<std::string_view> http_reason_phrase(int status) {

@@ -1,11 +1,11 @@
 #pragma once
-// A small blocking HTTP client (GET over http and https, and the general
-// request of the remote stores: any method, headers and a body) and host
-// look-up through the system resolver.
+// A small blocking HTTP client (GET over http and https, the general
+// request of the remote stores: any method, headers and a body), a
+// streaming download, and host look-up through the system resolver.
 //
 // Every `http_get` builds its own connection and drops it afterwards
 // (`http_send` keeps its connections open per thread for the next request
-// to the same server). Nothing
+// to the same server). For `http_get` and `http_send`, nothing
 // is followed or guessed on the caller's behalf: no redirects, no proxy
 // (not even one named by the environment: it would decide itself where the
 // connection goes), no other protocols. A request can be pinned to one
@@ -124,5 +124,29 @@ tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request);
 // none for a code without one.
 std::optional<std::string_view> http_reason_phrase(int status);
 
+// A download of a file the user's configuration names: unlike `http_get`
+// the client's defaults stay (redirects followed up to a limit, proxies
+// from the environment, the system's TLS setup); only http and https are
+// spoken, on the first request and on every redirect.
+struct HttpDownloadRequest {
+  std::string url;
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{20000};
+  // The whole transfer, body included.
+  std::chrono::milliseconds total_timeout{180000};
+  long max_redirects = 10;
+  // The largest piece handed to the writer at once.
+  std::size_t chunk_bytes = 8192;
+};
+
+// Takes the next piece of the body; 0, or an errno that ends the transfer
+// (BodyRead).
+using HttpChunkWriter = std::function<int(std::string_view chunk)>;
+
+// Streams the body of the final response to `write_chunk` as it arrives,
+// never holding it whole. Only a 2xx response's body is read: any other
+// status comes back with its head and `body_read` false.
+tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& request,
+                                                    const HttpChunkWriter& write_chunk);
 
 }  // namespace brelto::platform

@@ -28,23 +28,8 @@ constexpr std::size_t kStagedNameLetters = 6;
 
 std::string txn_text(const fs::path& path) { return paths::path_to_text(path); }
 
-// ".tmp" and six letters or digits, each drawn evenly from the 62 (bytes
-// from 248 up are drawn again).
-std::string random_staged_name() {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  constexpr unsigned alphabet_size = sizeof(alphabet) - 1;
-  constexpr unsigned even_limit = 256 - 256 % alphabet_size;
-  std::string name = ".tmp";
-  while (name.size() < 4 + kStagedNameLetters) {
-    std::array<unsigned char, 16> bytes{};
-    fill_random_bytes(bytes.data(), bytes.size());
-    for (unsigned char byte : bytes) {
-      if (byte >= even_limit || name.size() == 4 + kStagedNameLetters) continue;
-      name.push_back(alphabet[byte % alphabet_size]);
-    }
-  }
-  return name;
-}
+// ".tmp" and six letters or digits.
+std::string random_staged_name() { return ".tmp" + random_letters_and_digits(kStagedNameLetters); }
 
 void remove_txn_file(const fs::path& path) {
   if (path.empty()) return;

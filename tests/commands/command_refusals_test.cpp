@@ -440,6 +440,8 @@ std::vector<Refusal> CommandRefusals::rows() const {
                    {{"args", {{"vaultPath", a}, {"oldPath", "note.md"}, {"folderPath", "folder" + nul}}}},
                    kNul});
   table.push_back({{"detect_renames"}, {{"args", {{"vaultPath", a + nul}}}}, kNul});
+  // The Getting Started clone goes to a folder the page names.
+  table.push_back({{"create_getting_started_vault"}, {{"targetPath", x + "/Getting Started" + nul}}, kNul});
   for (const auto& [old_path, new_path] : {std::pair{"x.md" + nul, std::string("y.md")},
                                            std::pair{std::string("x.md"), "y.md" + nul}}) {
     table.push_back({{"update_wikilinks_for_renames"},

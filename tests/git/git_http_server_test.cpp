@@ -66,7 +66,7 @@ TEST(GitHttpServer, GuardedPathTakesTheKnownCredentialsOnly) {
 
 TEST(GitHttpServer, ClosedPortRefusesConnections) {
   ClosedPort closed;
-  EXPECT_FALSE(git_http_detail::loopback_accepts(closed.port()));
+  EXPECT_FALSE(loopback_accepts(closed.port()));
   GitRepo repo;
   const auto outcome = repo.git_outcome({"ls-remote", closed.url("vault.git")});
   EXPECT_FALSE(outcome.status.success());
@@ -78,9 +78,9 @@ TEST(GitHttpServer, StopsWithItsDestructor) {
   {
     GitHttpServer server;
     port = server.port();
-    EXPECT_TRUE(git_http_detail::loopback_accepts(port));
+    EXPECT_TRUE(loopback_accepts(port));
   }
-  EXPECT_FALSE(git_http_detail::loopback_accepts(port));
+  EXPECT_FALSE(loopback_accepts(port));
 }
 
 }  // namespace

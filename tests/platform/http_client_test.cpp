@@ -241,7 +241,9 @@ TEST(HttpSendTest, SpeaksEveryMethodOfTheRemoteStores) {
     EXPECT_EQ(seen[0].headers.at("depth"), "0") << name;
     EXPECT_EQ(seen[0].headers.count("content-type"), 0u) << name;
     // A PUT without bytes still says so, so the server does not wait.
-    if (method == HttpMethod::Put) EXPECT_EQ(seen[0].headers.at("content-length"), "0");
+    if (method == HttpMethod::Put) {
+      EXPECT_EQ(seen[0].headers.at("content-length"), "0");
+    }
   }
 }
 

@@ -15,7 +15,8 @@
 //
 // The server is up (it accepts connections) when the constructor returns,
 // which throws std::runtime_error (with Apache's error log) when it cannot
-// start. The destructor stops it with SIGTERM and waits for it.
+// start. The destructor stops it with SIGTERM and waits for it (see
+// private_apache.hpp, which starts and stops it).
 //
 // Run as root, Apache hands the requests to `www-data`; the repositories
 // are then created shared (`--shared=0777`) so both it and the tests can
@@ -31,26 +32,22 @@
 //
 // Links against brelto_app (platform/process.hpp).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include "git/git_command_testing.hpp"
 #include "platform/process.hpp"
 #include "support/git_repo.hpp"
+#include "support/loopback_ports.hpp"
+#include "support/private_apache.hpp"
 #include "support/scoped_env_var.hpp"
 #include "support/temp_folder.hpp"
 
@@ -58,58 +55,13 @@ namespace brelto::test_support {
 
 namespace git_http_detail {
 
-inline constexpr const char* kApacheProgram = "/usr/sbin/apache2";
-inline constexpr const char* kApacheModules = "/usr/lib/apache2/modules";
 inline constexpr const char* kHttpBackend = "/usr/lib/git-core/git-http-backend";
-inline constexpr const char* kHtpasswd = "/usr/bin/htpasswd";
 
-// A socket bound to 127.0.0.1 on a port the kernel picked.
-inline int bind_loopback_socket(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("binding 127.0.0.1 failed");
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-// A port nobody listened on a moment ago.
-inline std::uint16_t free_loopback_port() {
-  std::uint16_t port = 0;
-  ::close(bind_loopback_socket(port));
-  return port;
-}
-
-inline bool loopback_accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
+// A git command run to its end under the hermetic git environment.
 inline void run_checked(const std::vector<std::string>& argv) {
-  platform::ProcessSpec launch;
-  launch.argv = argv;
-  for (auto& [name, value] : hermetic_git_variables()) launch.env_changes.emplace_back(name, value);
-  auto result = platform::run_to_completion(launch, {}, std::chrono::milliseconds(30000));
-  if (!result) throw std::runtime_error(argv[0] + " could not be started: " + result.error());
-  if (!result->status.success()) {
-    throw std::runtime_error(argv[0] + " failed (" + platform::describe(result->status) + "): " +
-                             result->stderr_text);
-  }
+  std::vector<std::pair<std::string, std::string>> env;
+  for (auto& [name, value] : hermetic_git_variables()) env.emplace_back(name, value);
+  run_tool_checked(argv, env);
 }
 
 }  // namespace git_http_detail
@@ -121,42 +73,21 @@ class GitHttpServer {
 
   GitHttpServer() {
     namespace fs = std::filesystem;
-    // Apache's workers may run as another user: they must reach the folder.
-    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(repositories());
     fs::permissions(repositories(), fs::perms::all);
-    fs::create_directories(folder_ / "run");
     fs::create_directories(folder_ / "home");
     fs::create_directories(folder_ / "htdocs");
-    git_http_detail::run_checked({git_http_detail::kHtpasswd, "-b", "-c", (folder_ / "htpasswd").string(),
-                                  std::string(kUser), std::string(kPassword)});
-    fs::permissions(folder_ / "htpasswd", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                              fs::perms::others_read);
-
-    // The port is free when picked but not reserved: a start that lost it
-    // to someone else is tried again on another.
-    std::string failure;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = git_http_detail::free_loopback_port();
-      write_text_file(folder_ / "httpd.conf", configuration());
-      if (auto error = start()) {
-        failure = *error;
-        continue;
-      }
-      return;
-    }
-    throw std::runtime_error("the test git server did not start: " + failure);
-  }
-
-  ~GitHttpServer() {
-    if (child_) platform::stop_gracefully(*child_, std::chrono::milliseconds(5000));
+    PrivateApache::write_password_file(folder_ / "htpasswd", kUser, kPassword);
+    apache_.emplace(folder_.path(), "git",
+                    std::initializer_list<const char*>{"authn_core", "authn_file", "authz_user", "auth_basic",
+                                                       "alias", "env", "cgi"},
+                    configuration());
   }
 
   GitHttpServer(const GitHttpServer&) = delete;
   GitHttpServer& operator=(const GitHttpServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return apache_->port(); }
   // The folder of bare repositories the server exports.
   std::filesystem::path repositories() const { return folder_ / "repos"; }
   std::filesystem::path repository_path(std::string_view name) const { return repositories() / std::string(name); }
@@ -174,37 +105,23 @@ class GitHttpServer {
 
   // The repository's URL: under /auth/ (Basic auth required) or /git/.
   std::string url(std::string_view name, bool auth) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + (auth ? "/auth/" : "/git/") + std::string(name);
+    return apache_->origin() + (auth ? "/auth/" : "/git/") + std::string(name);
   }
   // The /auth/ URL with a user and password in it (the known ones by
   // default). Neither may hold characters that need escaping in a URL.
   std::string url_with_credentials(std::string_view name, std::string_view user = kUser,
                                    std::string_view password = kPassword) const {
-    return "http://" + std::string(user) + ":" + std::string(password) + "@127.0.0.1:" + std::to_string(port_) +
-           "/auth/" + std::string(name);
+    return "http://" + std::string(user) + ":" + std::string(password) + "@127.0.0.1:" +
+           std::to_string(apache_->port()) + "/auth/" + std::string(name);
   }
 
-  std::string error_log() const { return read_text_file(folder_ / "error.log"); }
+  std::string error_log() const { return apache_->error_log(); }
 
  private:
+  // What the git server adds to the common head.
   std::string configuration() const {
     const std::string dir = folder_.path().string();
-    const std::string modules = git_http_detail::kApacheModules;
     std::string conf;
-    conf += "ServerRoot \"" + dir + "\"\n";
-    conf += "ServerName 127.0.0.1\n";
-    conf += "Listen 127.0.0.1:" + std::to_string(port_) + "\n";
-    conf += "PidFile \"" + dir + "/httpd.pid\"\n";
-    conf += "DefaultRuntimeDir \"" + dir + "/run\"\n";
-    conf += "ErrorLog \"" + dir + "/error.log\"\n";
-    conf += "LogLevel warn\n";
-    for (const char* module : {"mpm_prefork", "authz_core", "authn_core", "authn_file", "authz_user", "auth_basic",
-                               "alias", "env", "cgi"}) {
-      conf += "LoadModule " + std::string(module) + "_module \"" + modules + "/mod_" + module + ".so\"\n";
-    }
-    if (::geteuid() == 0) conf += "User www-data\nGroup www-data\n";
-    conf += "StartServers 2\nMinSpareServers 1\nMaxSpareServers 4\nMaxRequestWorkers 16\n";
-    conf += "Timeout 30\nKeepAlive Off\n";
     conf += "DocumentRoot \"" + dir + "/htdocs\"\n";
     conf += "SetEnv GIT_PROJECT_ROOT \"" + repositories().string() + "\"\n";
     conf += "SetEnv GIT_HTTP_EXPORT_ALL 1\n";
@@ -224,41 +141,15 @@ class GitHttpServer {
     return conf;
   }
 
-  // Starts Apache and waits until it accepts connections; the reason
-  // when it does not.
-  std::optional<std::string> start() {
-    platform::ProcessSpec launch;
-    launch.argv = {git_http_detail::kApacheProgram, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"};
-    launch.stdout_mode = platform::OutputMode::Null;
-    launch.stderr_mode = platform::OutputMode::Pipe;
-    auto spawned = platform::ChildProcess::spawn(launch);
-    if (!spawned) return spawned.error();
-    platform::ChildProcess child = std::move(*spawned);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto status = child.try_wait()) {
-        return "apache2 exited (" + platform::describe(*status) + "): " + child.take_stderr() + error_log();
-      }
-      if (git_http_detail::loopback_accepts(port_)) {
-        child_.emplace(std::move(child));
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    platform::stop_gracefully(child, std::chrono::milliseconds(2000));
-    return "apache2 did not answer on port " + std::to_string(port_) + ": " + child.take_stderr() + error_log();
-  }
-
   TempFolder folder_{"brelto-git-http"};
-  std::uint16_t port_ = 0;
-  std::optional<platform::ChildProcess> child_;
+  std::optional<PrivateApache> apache_;
 };
 
 // A port on 127.0.0.1 bound for its lifetime and never listened on: every
 // connection to it is refused at once, and nobody else can take it.
 class ClosedPort {
  public:
-  ClosedPort() : fd_(git_http_detail::bind_loopback_socket(port_)) {}
+  ClosedPort() : fd_(bind_loopback_socket(port_)) {}
   ~ClosedPort() { ::close(fd_); }
   ClosedPort(const ClosedPort&) = delete;
   ClosedPort& operator=(const ClosedPort&) = delete;
@@ -277,7 +168,7 @@ class ClosedPort {
 // stalled server, for time limits.
 class SilentListener {
  public:
-  SilentListener() : fd_(git_http_detail::bind_loopback_socket(port_)) { ::listen(fd_, 16); }
+  SilentListener() : fd_(bind_loopback_socket(port_)) { ::listen(fd_, 16); }
   ~SilentListener() { ::close(fd_); }
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;

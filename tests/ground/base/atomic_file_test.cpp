@@ -535,5 +535,53 @@ TEST_F(AtomicFile, MappedFilesOutliveTheirReplacement) {
   EXPECT_EQ(map_file(folder_ / "fifo").error().value(), EINVAL);
 }
 
+TEST_F(AtomicFile, OpenForWritingNeverFollowsALink) {
+  write_text_file(folder_ / "target", "kept");
+  fs::create_symlink(folder_ / "target", folder_ / "link");
+  auto through_link = open_for_writing(folder_ / "link");
+  ASSERT_FALSE(through_link);
+  EXPECT_EQ(through_link.error().value(), ELOOP);
+  EXPECT_EQ(read_text_file(folder_ / "target"), "kept");
+
+  write_text_file(folder_ / "file", "longer old content");
+  auto truncated = open_for_writing(folder_ / "file");
+  ASSERT_TRUE(truncated);
+  ASSERT_EQ(write_all(truncated->get(), "new"), 0);
+  ASSERT_EQ(truncated->close(), 0);
+  EXPECT_EQ(read_text_file(folder_ / "file"), "new");
+
+  WriteOpenOptions fresh;
+  fresh.must_not_exist = true;
+  EXPECT_EQ(open_for_writing(folder_ / "file", fresh).error(), std::errc::file_exists);
+  EXPECT_EQ(open_for_writing(folder_ / "link", fresh).error(), std::errc::file_exists);
+  EXPECT_EQ(open_for_writing(folder_ / std::string("a\0b", 3)).error().value(), EINVAL);
+}
+
+TEST_F(AtomicFile, UniquelyNamedFilesAreNewEachTime) {
+  auto first = create_uniquely_named_file(folder_.path(), "brelto-template-", 6, ".zip");
+  auto second = create_uniquely_named_file(folder_.path(), "brelto-template-", 6, ".zip");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(first->path, second->path);
+  const std::string name = first->path.filename().string();
+  EXPECT_EQ(name.size(), std::string("brelto-template-XXXXXX.zip").size());
+  EXPECT_TRUE(name.starts_with("brelto-template-") && name.ends_with(".zip")) << name;
+  EXPECT_EQ(fs::file_size(first->path), 0u);
+  EXPECT_FALSE(create_uniquely_named_file(folder_ / "missing", "x", 6, ""));
+}
+
+TEST_F(AtomicFile, FoldersBelowARootAreNeverMadeThroughALink) {
+  ASSERT_FALSE(create_folders_below(folder_.path(), "a/./b/c"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "a/b/c"));
+  ASSERT_FALSE(create_folders_below(folder_.path(), "a/b"));
+
+  fs::create_directories(folder_ / "outside");
+  fs::create_directory_symlink(folder_ / "outside", folder_ / "a/link");
+  EXPECT_EQ(create_folders_below(folder_.path(), "a/link/x").value(), ENOTDIR);
+  write_text_file(folder_ / "a/file", "");
+  EXPECT_EQ(create_folders_below(folder_.path(), "a/file/x").value(), ENOTDIR);
+  EXPECT_TRUE(fs::is_empty(folder_ / "outside"));
+}
+
 }  // namespace
 }  // namespace brelto

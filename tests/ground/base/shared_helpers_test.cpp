@@ -77,6 +77,32 @@ TEST(EnvVarTrimmed, ValuesAndAbsence) {
   }
 }
 
+TEST(EnvVarVerbatim, ValuesAsSet) {
+  struct Case {
+    std::optional<std::string> value;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {std::string("  spaced \n"), std::string("  spaced \n")},
+      {std::string(""), std::string("")},
+      {std::string("\xff"), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  const std::string name = "BRELTO_TEST_ENV_VAR_VERBATIM";
+  for (const auto& c : cases) {
+    ScopedEnvVar variable(name, c.value);
+    EXPECT_EQ(env_var_verbatim(name), c.expected) << c.value.value_or("<unset>");
+  }
+}
+
+TEST(RandomSource, LettersAndDigits) {
+  const std::string a = random_letters_and_digits(40);
+  ASSERT_EQ(a.size(), 40u);
+  for (char c : a) EXPECT_TRUE(is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) << c;
+  EXPECT_NE(a, random_letters_and_digits(40));
+  EXPECT_EQ(random_letters_and_digits(0), "");
+}
+
 TEST(DedupStrings, KeepsFirstOccurrencesCaseSensitively) {
   EXPECT_EQ(dedup_strings({"a", "b", "a"}), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(dedup_strings({"PATH", "Path", "PATH", "", ""}), (std::vector<std::string>{"PATH", "Path", ""}));
