@@ -11,4 +11,11 @@ namespace brelto {
 // byte, high half first.
 std::string sha256_hex(std::string_view bytes);
 
+// The 32-byte HMAC-SHA256 of `message` under `key` (a key longer than the
+// 64-byte block is hashed first).
+std::string hmac_sha256(std::string_view key, std::string_view message);
+
+// Bytes as lower-case hexadecimal digits, two per byte, high half first.
+std::string hex_lower(std::string_view bytes);
+
 }  // namespace brelto

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -187,6 +188,66 @@ bool curl_list_append(CurlList& list, const std::string& item) {
 
 HttpError http_failure(HttpFailure kind, std::string message) { return HttpError{kind, std::move(message)}; }
 
+// What `http_get` and `http_send` share of a transfer: http and https only,
+// no redirect followed, no proxy (not even the environment's), the
+// connection time limit, and the callbacks that read the head, the body
+// and the time limits into `transfer`.
+bool http_set_plain_transfer(CURL* h, HttpTransfer& transfer, char* error_text,
+                             std::chrono::milliseconds connect_timeout, const std::string& user_agent,
+                             const CurlList& headers) {
+  bool set = true;
+  const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  opt(CURLOPT_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_FOLLOWLOCATION, 0L);
+  opt(CURLOPT_PROXY, "");
+  opt(CURLOPT_NOPROXY, "*");
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_ERRORBUFFER, error_text);
+  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+  if (!user_agent.empty()) opt(CURLOPT_USERAGENT, user_agent.c_str());
+  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
+  opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
+  opt(CURLOPT_OPENSOCKETDATA, &transfer);
+  opt(CURLOPT_HEADERFUNCTION, &http_on_header);
+  opt(CURLOPT_HEADERDATA, &transfer);
+  opt(CURLOPT_WRITEFUNCTION, &http_on_body);
+  opt(CURLOPT_WRITEDATA, &transfer);
+  opt(CURLOPT_NOPROGRESS, 0L);
+  opt(CURLOPT_XFERINFOFUNCTION, &http_on_progress);
+  opt(CURLOPT_XFERINFODATA, &transfer);
+  return set;
+}
+
+// Runs a transfer set up by `http_set_plain_transfer` and tells its
+// failures apart.
+tl::expected<HttpResponse, HttpError> http_perform_plain(CURL* h, HttpTransfer& transfer, const char* error_text) {
+  transfer.start = HttpClock::now();
+  const CURLcode rc = curl_easy_perform(h);
+  const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+  if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
+  if (transfer.declined) {
+    transfer.response.body.clear();
+    transfer.response.body_read = false;
+    return std::move(transfer.response);
+  }
+  if (transfer.too_large) {
+    return tl::unexpected(http_failure(HttpFailure::BodyTooLarge,
+                                       fmt::format("body larger than {} bytes", transfer.request.max_body_bytes)));
+  }
+  if (transfer.head_done) {
+    return tl::unexpected(
+        http_failure(HttpFailure::BodyRead, transfer.timed_out ? "timed out waiting for the body" : reason));
+  }
+  if (transfer.timed_out) {
+    return tl::unexpected(http_failure(HttpFailure::Request, "timed out waiting for the response"));
+  }
+  if (transfer.address_refused) {
+    return tl::unexpected(http_failure(HttpFailure::Request, "connection to an address other than the pinned one"));
+  }
+  return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+}
+
 }  // namespace
 
 const std::string* HttpResponseHead::header(std::string_view name) const {
@@ -265,53 +326,11 @@ tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
   const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
   opt(CURLOPT_URL, url.c_str());
   opt(CURLOPT_HTTPGET, 1L);
-  opt(CURLOPT_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_FOLLOWLOCATION, 0L);
-  opt(CURLOPT_PROXY, "");
-  opt(CURLOPT_NOPROXY, "*");
-  opt(CURLOPT_NOSIGNAL, 1L);
-  opt(CURLOPT_ERRORBUFFER, error_text);
-  opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-  if (!request.user_agent.empty()) opt(CURLOPT_USERAGENT, request.user_agent.c_str());
-  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
   if (resolve) opt(CURLOPT_RESOLVE, resolve.get());
   if (connect_to) opt(CURLOPT_CONNECT_TO, connect_to.get());
-  opt(CURLOPT_OPENSOCKETFUNCTION, &http_open_socket);
-  opt(CURLOPT_OPENSOCKETDATA, &transfer);
-  opt(CURLOPT_HEADERFUNCTION, &http_on_header);
-  opt(CURLOPT_HEADERDATA, &transfer);
-  opt(CURLOPT_WRITEFUNCTION, &http_on_body);
-  opt(CURLOPT_WRITEDATA, &transfer);
-  opt(CURLOPT_NOPROGRESS, 0L);
-  opt(CURLOPT_XFERINFOFUNCTION, &http_on_progress);
-  opt(CURLOPT_XFERINFODATA, &transfer);
+  set = set && http_set_plain_transfer(h, transfer, error_text, request.connect_timeout, request.user_agent, headers);
   if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
-
-  transfer.start = HttpClock::now();
-  const CURLcode rc = curl_easy_perform(h);
-  const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
-  if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
-  if (transfer.declined) {
-    transfer.response.body.clear();
-    transfer.response.body_read = false;
-    return std::move(transfer.response);
-  }
-  if (transfer.too_large) {
-    return tl::unexpected(
-        http_failure(HttpFailure::BodyTooLarge, fmt::format("body larger than {} bytes", request.max_body_bytes)));
-  }
-  if (transfer.head_done) {
-    return tl::unexpected(
-        http_failure(HttpFailure::BodyRead, transfer.timed_out ? "timed out waiting for the body" : reason));
-  }
-  if (transfer.timed_out) {
-    return tl::unexpected(http_failure(HttpFailure::Request, "timed out waiting for the response"));
-  }
-  if (transfer.address_refused) {
-    return tl::unexpected(http_failure(HttpFailure::Request, "connection to an address other than the pinned one"));
-  }
-  return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+  return http_perform_plain(h, transfer, error_text);
 }
 
 tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& request,
@@ -363,6 +382,193 @@ tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& r
   }
   if (transfer.head_done) return tl::unexpected(http_failure(HttpFailure::BodyRead, reason));
   return tl::unexpected(http_failure(HttpFailure::Request, rc == CURLE_OK ? "no response" : reason));
+}
+
+}  // namespace brelto::platform
+
+namespace brelto::platform {
+
+namespace {
+
+// The body of a request, handed to curl piece by piece; curl rewinds it
+// when it sends the request again over a fresh connection.
+struct HttpUpload {
+  std::string_view body;
+  std::size_t offset = 0;
+};
+
+std::size_t http_on_upload(char* buffer, std::size_t size, std::size_t count, void* user) {
+  auto& upload = *static_cast<HttpUpload*>(user);
+  const std::size_t length = std::min(size * count, upload.body.size() - upload.offset);
+  std::memcpy(buffer, upload.body.data() + upload.offset, length);
+  upload.offset += length;
+  return length;
+}
+
+int http_on_upload_seek(void* user, curl_off_t offset, int origin) {
+  auto& upload = *static_cast<HttpUpload*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > upload.body.size()) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  upload.offset = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+// One handle per thread for `http_send`, reset before each request: its
+// connections stay open between the requests of a sync pass.
+struct HttpSendHandle {
+  CurlHandle handle{curl_easy_init()};
+};
+
+CURL* http_send_handle() {
+  thread_local HttpSendHandle kept;
+  if (kept.handle) curl_easy_reset(kept.handle.get());
+  return kept.handle.get();
+}
+
+bool http_send_header_allowed(const HttpHeader& header) {
+  const auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+  return !header.name.empty() && std::none_of(header.name.begin(), header.name.end(), bad) &&
+         std::none_of(header.value.begin(), header.value.end(), bad) && header.name.find(':') == std::string::npos;
+}
+
+}  // namespace
+
+tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request) {
+  if (!request.url.starts_with("http://") && !request.url.starts_with("https://")) {
+    return tl::unexpected(http_failure(HttpFailure::Setup, "not an http or https URL"));
+  }
+  if (!http_init_curl()) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+  CURL* h = http_send_handle();
+  if (h == nullptr) return tl::unexpected(http_failure(HttpFailure::Setup, "curl could not be initialised"));
+
+  // The shared callbacks read their limits from a request of `http_get`'s
+  // form: the whole time limit for the head and for every wait for bytes.
+  HttpRequest rules;
+  rules.head_timeout = request.time_limit;
+  rules.read_timeout = request.time_limit;
+  rules.max_body_bytes = request.max_body_bytes;
+  HttpTransfer transfer{rules, std::nullopt, {}, {}};
+  HttpUpload upload{request.body};
+
+  CurlList headers;
+  bool lists_ok = true;
+  for (const auto& header : request.headers) {
+    if (!http_send_header_allowed(header)) {
+      return tl::unexpected(http_failure(HttpFailure::Setup, "a header holds a line break or no name"));
+    }
+    lists_ok = lists_ok && curl_list_append(headers, header.name + ": " + header.value);
+  }
+  const bool put = request.method == HttpMethod::Put;
+  // curl would otherwise wait for a "100 Continue" before a larger body.
+  if (put) lists_ok = lists_ok && curl_list_append(headers, "Expect:");
+  if (!lists_ok) return tl::unexpected(http_failure(HttpFailure::Setup, "out of memory"));
+
+  char error_text[CURL_ERROR_SIZE] = {};
+  bool set = true;
+  const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
+  opt(CURLOPT_URL, request.url.c_str());
+  opt(CURLOPT_PATH_AS_IS, 1L);
+  switch (request.method) {
+    case HttpMethod::Get:
+      opt(CURLOPT_HTTPGET, 1L);
+      break;
+    case HttpMethod::Head:
+      opt(CURLOPT_NOBODY, 1L);
+      break;
+    case HttpMethod::Put:
+      opt(CURLOPT_UPLOAD, 1L);
+      opt(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      opt(CURLOPT_READFUNCTION, &http_on_upload);
+      opt(CURLOPT_READDATA, &upload);
+      opt(CURLOPT_SEEKFUNCTION, &http_on_upload_seek);
+      opt(CURLOPT_SEEKDATA, &upload);
+      break;
+    case HttpMethod::Delete:
+      opt(CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+    case HttpMethod::Propfind:
+      opt(CURLOPT_CUSTOMREQUEST, "PROPFIND");
+      break;
+    case HttpMethod::Mkcol:
+      opt(CURLOPT_CUSTOMREQUEST, "MKCOL");
+      break;
+  }
+  opt(CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+  set = set && http_set_plain_transfer(h, transfer, error_text, request.connect_timeout, request.user_agent, headers);
+  if (!set) return tl::unexpected(http_failure(HttpFailure::Setup, "curl refused an option"));
+  auto outcome = http_perform_plain(h, transfer, error_text);
+  // Nothing of this request may outlive it in the kept handle.
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  return outcome;
+}
+
+std::optional<std::string_view> http_reason_phrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace brelto::platform

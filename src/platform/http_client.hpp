@@ -1,9 +1,11 @@
 #pragma once
-// A small blocking HTTP client (GET over http and https), a streaming
-// download, and host look-up through the system resolver.
+// A small blocking HTTP client (GET over http and https, the general
+// request of the remote stores: any method, headers and a body), a
+// streaming download, and host look-up through the system resolver.
 //
-// Every request builds its own connection and drops it afterwards. For
-// `http_get`, nothing
+// Every `http_get` builds its own connection and drops it afterwards
+// (`http_send` keeps its connections open per thread for the next request
+// to the same server). For `http_get` and `http_send`, nothing
 // is followed or guessed on the caller's behalf: no redirects, no proxy
 // (not even one named by the environment: it would decide itself where the
 // connection goes), no other protocols. A request can be pinned to one
@@ -93,6 +95,34 @@ struct HttpError {
 };
 
 tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request);
+
+enum class HttpMethod { Get, Put, Delete, Head, Propfind, Mkcol };
+
+// A request to a store the user configured, with the rules of `http_get`:
+// no redirect followed, no proxy, http and https only. The URL is sent
+// byte for byte as written (no "." or ".." segment resolved, nothing
+// re-encoded), since a signature may cover it. No header is added beyond
+// Host, Accept and, with a body, Content-Length: no Content-Type unless
+// `headers` names one.
+struct HttpSendRequest {
+  HttpMethod method = HttpMethod::Get;
+  std::string url;
+  std::vector<HttpHeader> headers;
+  // Sent with PUT only.
+  std::string_view body;
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{10000};
+  // The whole exchange, body included.
+  std::chrono::milliseconds time_limit{60000};
+  // A longer response body ends the transfer (BodyTooLarge).
+  std::size_t max_body_bytes = std::size_t{1} << 31;
+};
+
+tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request);
+
+// The standard reason phrase of a status code ("Conflict" for 409), or
+// none for a code without one.
+std::optional<std::string_view> http_reason_phrase(int status);
 
 // A download of a file the user's configuration names: unlike `http_get`
 // the client's defaults stay (redirects followed up to a limit, proxies

@@ -190,6 +190,150 @@ TEST(HttpClientTest, RefusesWhatIsNotAWebUrl) {
   EXPECT_EQ(response.error().kind, HttpFailure::Setup);
 }
 
+TEST(HttpSendTest, SendsTheMethodHeadersAndBodyAsGivenAndAddsNoContentType) {
+  LoopbackHttpServer server([](LoopbackConnection& c) { c.respond(201, {{"ETag", "\"v1\""}, {"Content-Length", "0"}}); });
+  HttpSendRequest request;
+  request.method = HttpMethod::Put;
+  // Dot segments and encoded slashes stay as written: a signature covers them.
+  request.url = local_url(server, "/b/./x/../a%2Fb%20c");
+  request.headers = {{"If-Match", "\"v0\""}, {"x-amz-date", "20240305T070809Z"}};
+  const std::string body(70000, 'z');
+  request.body = body;
+  auto response = http_send(request);
+  ASSERT_TRUE(response) << response.error().message;
+  EXPECT_EQ(response->head.status, 201);
+  EXPECT_EQ(*response->head.header("etag"), "\"v1\"");
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "PUT");
+  EXPECT_EQ(seen[0].target, "/b/./x/../a%2Fb%20c");
+  EXPECT_EQ(seen[0].headers.at("if-match"), "\"v0\"");
+  EXPECT_EQ(seen[0].headers.at("x-amz-date"), "20240305T070809Z");
+  EXPECT_EQ(seen[0].headers.at("content-length"), "70000");
+  EXPECT_EQ(seen[0].headers.count("content-type"), 0u);
+  EXPECT_EQ(seen[0].headers.count("expect"), 0u);
+  EXPECT_EQ(seen[0].headers.count("transfer-encoding"), 0u);
+  EXPECT_EQ(seen[0].body, body);
+}
+
+TEST(HttpSendTest, SpeaksEveryMethodOfTheRemoteStores) {
+  const std::pair<HttpMethod, const char*> methods[] = {
+      {HttpMethod::Get, "GET"},           {HttpMethod::Head, "HEAD"},      {HttpMethod::Delete, "DELETE"},
+      {HttpMethod::Propfind, "PROPFIND"}, {HttpMethod::Mkcol, "MKCOL"},    {HttpMethod::Put, "PUT"},
+  };
+  for (const auto& [method, name] : methods) {
+    LoopbackHttpServer server([](LoopbackConnection& c) {
+      const bool head = c.request().method == "HEAD";
+      c.respond(207, {{"Content-Length", "4"}}, head ? "" : "body");
+    });
+    HttpSendRequest request;
+    request.method = method;
+    request.url = local_url(server, "/dav/x");
+    request.headers = {{"Depth", "0"}};
+    auto response = http_send(request);
+    ASSERT_TRUE(response) << name << ": " << response.error().message;
+    EXPECT_EQ(response->head.status, 207) << name;
+    EXPECT_EQ(response->body, method == HttpMethod::Head ? "" : "body") << name;
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u) << name;
+    EXPECT_EQ(seen[0].method, name);
+    EXPECT_EQ(seen[0].headers.at("depth"), "0") << name;
+    EXPECT_EQ(seen[0].headers.count("content-type"), 0u) << name;
+    // A PUT without bytes still says so, so the server does not wait.
+    if (method == HttpMethod::Put) {
+      EXPECT_EQ(seen[0].headers.at("content-length"), "0");
+    }
+  }
+}
+
+TEST(HttpSendTest, FollowsNoRedirectAndIgnoresProxiesOfTheEnvironment) {
+  LoopbackHttpServer server([](LoopbackConnection& c) {
+    c.respond(301, {{"Location", "http://127.0.0.1:1/elsewhere"}, {"Content-Length", "0"}});
+  });
+  test_support::ScopedEnvVar http_proxy("http_proxy", "http://127.0.0.1:1");
+  test_support::ScopedEnvVar all_proxy("ALL_PROXY", "http://127.0.0.1:1");
+  HttpSendRequest request;
+  request.url = local_url(server, "/start");
+  auto response = http_send(request);
+  ASSERT_TRUE(response) << response.error().message;
+  EXPECT_EQ(response->head.status, 301);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(HttpSendTest, EndsAtTheTimeLimitAndTellsFailuresApart) {
+  struct Case {
+    const char* name;
+    LoopbackHttpServer::Script script;
+    HttpFailure kind;
+  };
+  const Case cases[] = {
+      {"no answer", [](LoopbackConnection& c) { c.pause(3s); }, HttpFailure::Request},
+      {"reset before the head", [](LoopbackConnection& c) { c.reset(); }, HttpFailure::Request},
+      {"body trickles past the limit",
+       [](LoopbackConnection& c) {
+         c.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+         for (int i = 0; i < 30 && c.send("x"); ++i) c.pause(100ms);
+       },
+       HttpFailure::BodyRead},
+      {"body cut short", [](LoopbackConnection& c) { c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab"); },
+       HttpFailure::BodyRead},
+  };
+  for (const auto& c : cases) {
+    LoopbackHttpServer server(c.script);
+    HttpSendRequest request;
+    request.url = local_url(server, "/x");
+    request.time_limit = 700ms;
+    auto response = http_send(request);
+    ASSERT_FALSE(response) << c.name;
+    EXPECT_EQ(response.error().kind, c.kind) << c.name << ": " << response.error().message;
+    EXPECT_FALSE(response.error().message.empty()) << c.name;
+  }
+}
+
+TEST(HttpSendTest, RefusesOtherSchemesAndHeadersThatWouldSplitTheHead) {
+  HttpSendRequest ftp;
+  ftp.url = "ftp://127.0.0.1/x";
+  ASSERT_FALSE(http_send(ftp));
+  EXPECT_EQ(http_send(ftp).error().kind, HttpFailure::Setup);
+
+  LoopbackHttpServer server([](LoopbackConnection& c) { c.respond(200, {{"Content-Length", "0"}}); });
+  HttpSendRequest split;
+  split.url = local_url(server, "/x");
+  split.headers = {{"If-Match", "a\r\nX-Injected: 1"}};
+  auto response = http_send(split);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, HttpFailure::Setup);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpSendTest, AConnectionTheServerDroppedIsNotTakenForTheNextRequest) {
+  // Answers that keep the connection open, then the server closes it: the
+  // next request must go out whole over a new one.
+  LoopbackHttpServer server([](LoopbackConnection& c) { c.send("HTTP/1.1 204 No Content\r\n\r\n"); });
+  for (const std::string body : {"first body", "second body", ""}) {
+    HttpSendRequest request;
+    request.method = HttpMethod::Put;
+    request.url = local_url(server, "/k");
+    request.body = body;
+    auto response = http_send(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->head.status, 204);
+  }
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].body, "first body");
+  EXPECT_EQ(seen[1].body, "second body");
+  EXPECT_EQ(seen[2].body, "");
+}
+
+TEST(HttpSendTest, NamesTheStandardReasonPhrases) {
+  EXPECT_EQ(http_reason_phrase(409), "Conflict");
+  EXPECT_EQ(http_reason_phrase(403), "Forbidden");
+  EXPECT_EQ(http_reason_phrase(507), "Insufficient Storage");
+  EXPECT_EQ(http_reason_phrase(599), std::nullopt);
+}
+
 TEST(HostLookupTest, GivesTheAddressesOfANameOrALiteral) {
   auto literal = lookup_host("127.0.0.1", 80);
   ASSERT_TRUE(literal) << literal.error();

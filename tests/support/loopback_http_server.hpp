@@ -30,6 +30,8 @@ struct LoopbackRequest {
   std::string target;
   // Names in lower case.
   std::map<std::string, std::string> headers;
+  // As many bytes as Content-Length names (none without it).
+  std::string body;
 };
 
 class LoopbackConnection {
@@ -137,8 +139,19 @@ class LoopbackHttpServer {
       head.append(buffer, static_cast<std::size_t>(got));
     }
     bool reset = false;
-    if (head.find("\r\n\r\n") != std::string::npos) {
-      LoopbackConnection connection(fd, stopping_, parse(head));
+    if (const auto head_end = head.find("\r\n\r\n"); head_end != std::string::npos) {
+      LoopbackRequest request = parse(head);
+      request.body = head.substr(head_end + 4);
+      const auto length = request.headers.find("content-length");
+      const std::size_t wanted = length == request.headers.end() ? 0 : std::stoul(length->second);
+      while (request.body.size() < wanted && !stopping_) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0) continue;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.body.append(buffer, static_cast<std::size_t>(got));
+      }
+      LoopbackConnection connection(fd, stopping_, std::move(request));
       {
         const std::lock_guard lock(mutex_);
         requests_.push_back(connection.request());

@@ -3,6 +3,7 @@
 // resources under a base URL, parent collections made with MKCOL, basic
 // authentication.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,11 +21,36 @@ struct WebDavSettings {
   std::string username;
 };
 
-class WebDavBackend;
+// Built only by `validate_webdav_config`, never changed afterwards.
+class WebDavBackend final : public SyncBackend {
+ public:
+  // Without a trailing '/'; begins with http:// or https://.
+  std::string endpoint;
+  // The endpoint, then '/' and the encoded prefix when there is one.
+  std::string base_url;
+  // The prefix's non-empty segments, in order.
+  std::vector<std::string> prefix_segments;
+  // "Basic ..." when both a user name and a password were given.
+  std::optional<std::string> authorization;
+  // The whole of one request.
+  std::chrono::milliseconds time_limit{60000};
+
+  std::string_view backend_name() const override { return "webdav"; }
+  SyncResult<std::optional<RemoteObject>> get_object(std::string_view key) override;
+  // Makes the collections the key needs first; no PUT when that fails.
+  SyncResult<std::string> put_object(std::string_view key, std::string_view body,
+                                     const PutCondition& condition) override;
+  SyncResult<void> delete_object(std::string_view key) override;
+};
 
 // Checks the settings and builds the backend. Config errors: "WebDAV
 // endpoint is empty", "WebDAV endpoint must start with http:// or
-// https://".
+// https://", and, since basic authentication shows the password to anyone
+// on the way, kWebDavPlainHttpRefused when a user name and password would
+// go over plain http to another computer.
+inline constexpr std::string_view kWebDavPlainHttpRefused =
+    "WebDAV password is only sent over https:// (plain http:// is allowed to this computer only)";
+
 SyncResult<std::unique_ptr<WebDavBackend>> validate_webdav_config(const WebDavSettings& settings,
                                                                   std::string password);
 

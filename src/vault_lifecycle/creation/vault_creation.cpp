@@ -14,6 +14,7 @@
 #include "vault_boundary/i18n_error.hpp"
 #include "vault_lifecycle/creation/creation_log.hpp"
 #include "vault_lifecycle/guidance/agents_guidance.hpp"
+#include "vault_lifecycle/guidance/vault_seeding.hpp"
 
 namespace brelto::vault_lifecycle {
 
@@ -78,9 +79,7 @@ Status create_vault_dir(const fs::path& vault) {
   if (create_error) return fail(fmt::format("Failed to create vault directory: {}", system_message(create_error)));
 
   // The seeds never fail a creation: the vault is usable without them.
-  if (auto seeded = write_agents_md_template(vault); seeded && *seeded) {
-    log::info(kCreationSeedLogTarget, "Seeded vault AI guidance files at vault root");
-  }
+  seed_agents_md_template(vault);
   if (auto welcome = write_welcome_note(vault); !welcome) {
     log::warn(kLifecycleCommandsLogTarget, "Could not write the vault welcome note: {}", welcome.error());
   }

@@ -7,20 +7,19 @@
 #include "base/env_var.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
-#include "log/log.hpp"
 #include "paths/path_forms.hpp"
 #include "platform/http_client.hpp"
 #include "text/unicode.hpp"
 #include "vault_boundary/i18n_error.hpp"
 #include "vault_lifecycle/getting_started/getting_started.hpp"
 #include "vault_lifecycle/guidance/agents_guidance.hpp"
+#include "vault_lifecycle/guidance/vault_seeding.hpp"
 
 namespace brelto::vault_lifecycle {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kGettingStartedLogTarget = "brelto_lib::vault::config_seed";
 
 std::string_view without_trailing_slashes(std::string_view text) {
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
@@ -131,9 +130,7 @@ Result<std::string> import_template_archive(std::string_view archive_url, const 
   if (auto placed = unpack_into_place(download.path(), staging, target); !placed) return fail(std::move(placed).error());
 
   // Seeding is a courtesy: the vault stands without it.
-  if (auto seeded = write_agents_md_template(target); seeded && *seeded) {
-    log::info(kGettingStartedLogTarget, "Seeded vault AI guidance files at vault root");
-  }
+  seed_agents_md_template(target);
   return paths::canonicalize_path(target);
 }
 

@@ -12,14 +12,18 @@ namespace fs = std::filesystem;
 void seed_vault_guidance(const fs::path& folder) {
   const fs::path root = folder / kAgentsMdName;
   if (auto moved = migrate_config_agents_md(root, folder / kLegacyConfigFolderName / kLegacyAgentsMdName)) {
-    if (moved->migrated) log::info(kConfigSeedLog, "Migrated config/agents.md content to root AGENTS.md");
-    if (moved->removed) log::info(kConfigSeedLog, "Removed legacy config/agents.md");
+    if (moved->migrated) log::info(kConfigSeedLogTarget, "Migrated config/agents.md content to root AGENTS.md");
+    if (moved->removed) log::info(kConfigSeedLogTarget, "Removed legacy config/agents.md");
   }
   if (auto removed = remove_empty_config_dir(folder); removed && *removed) {
-    log::info(kConfigSeedLog, "Removed empty config/ directory");
+    log::info(kConfigSeedLogTarget, "Removed empty config/ directory");
   }
-  if (auto written = write_agents_md_template(folder); written && *written) {
-    log::info(kConfigSeedLog, "Seeded vault AI guidance files at vault root");
+  seed_agents_md_template(folder);
+}
+
+void seed_agents_md_template(const fs::path& vault) {
+  if (auto written = write_agents_md_template(vault); written && *written) {
+    log::info(kConfigSeedLogTarget, "Seeded vault AI guidance files at vault root");
   }
 }
 

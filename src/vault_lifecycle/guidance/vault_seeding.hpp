@@ -11,7 +11,12 @@
 
 namespace brelto::vault_lifecycle {
 
-inline constexpr std::string_view kConfigSeedLog = "brelto_lib::vault::config_seed";
+inline constexpr std::string_view kConfigSeedLogTarget = "brelto_lib::vault::config_seed";
+
+// Writes the `AGENTS.md` template where the vault's file may be replaced,
+// and says so in the log when it did; an error is dropped, since a vault
+// stands without its guidance file.
+void seed_agents_md_template(const std::filesystem::path& vault);
 
 // The body of the start-up thread for one folder: the legacy guidance
 // moved, the empty `config` folder removed, the template written, each

@@ -17,6 +17,7 @@
 #include "vault_lifecycle/creation/creation_log.hpp"
 #include "vault_lifecycle/creation/vault_creation.hpp"
 #include "vault_lifecycle/guidance/agents_guidance.hpp"
+#include "vault_lifecycle/guidance/vault_seeding.hpp"
 
 namespace brelto::vault_lifecycle {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(VaultCreation, TargetsThatAreMissingOrEmptyAreCreatedAndSeeded) {
     EXPECT_EQ(test_support::names_in(c.target),
               (std::vector<std::string>{std::string(kAgentsMdName), std::string(kWelcomeNoteName)}))
         << c.what;
-    EXPECT_EQ(log_.messages(kCreationSeedLogTarget),
+    EXPECT_EQ(log_.messages(kConfigSeedLogTarget),
               std::vector<std::string>{"Seeded vault AI guidance files at vault root"})
         << c.what;
     EXPECT_TRUE(log_.messages(kLifecycleCommandsLogTarget).empty()) << c.what;
@@ -149,7 +150,7 @@ TEST_F(VaultCreation, SeedsThatCannotBeWrittenNeverFailTheCreation) {
     EXPECT_TRUE(fs::is_directory(vault)) << c.what;
     std::error_code error;
     EXPECT_EQ(fs::exists(vault / kAgentsMdName, error), c.agents_written) << c.what;
-    EXPECT_EQ(log_.messages(kCreationSeedLogTarget).size(), c.agents_written ? 1u : 0u) << c.what;
+    EXPECT_EQ(log_.messages(kConfigSeedLogTarget).size(), c.agents_written ? 1u : 0u) << c.what;
     const auto records = log_.take();
     std::vector<test_support::LogRecord> warnings;
     for (const auto& record : records) {

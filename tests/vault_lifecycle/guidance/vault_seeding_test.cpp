@@ -60,7 +60,7 @@ TEST(VaultSeeding, StepsLogAndCustomGuidanceStays) {
   seed_vault_guidance(folder.path());
   EXPECT_EQ(read_text_file(folder / "AGENTS.md"), "# Mine\n");
   EXPECT_EQ(read_text_file(folder / "config" / "agents.md"), "# Legacy\n");
-  EXPECT_TRUE(logs.messages(std::string(kConfigSeedLog)).empty());
+  EXPECT_TRUE(logs.messages(std::string(kConfigSeedLogTarget)).empty());
   EXPECT_FALSE(fs::exists(folder / ".gitignore"));  // the seeding writes no .gitignore
 
   TempFolder empty{"brelto-seed"};
@@ -68,7 +68,7 @@ TEST(VaultSeeding, StepsLogAndCustomGuidanceStays) {
   seed_vault_guidance(empty.path());
   EXPECT_FALSE(fs::exists(empty / "config"));
   EXPECT_EQ(read_text_file(empty / "AGENTS.md"), agents_md_template());
-  EXPECT_EQ(logs.messages(std::string(kConfigSeedLog)),
+  EXPECT_EQ(logs.messages(std::string(kConfigSeedLogTarget)),
             (std::vector<std::string>{"Removed empty config/ directory", "Seeded vault AI guidance files at vault root"}));
 }
 

@@ -25,10 +25,15 @@ Result<std::string> edit_one_note(const std::string& path, std::string_view key,
   if (!vault) return fail(std::move(vault).error());
   auto target = vault_boundary::resolve_path_in_active_vault(*vault, path, false);
   if (!target) return target;
+  // Recorded before the write: the watcher may see the change first.
+  auto& self_writes = vault_watcher::process_self_writes();
+  const auto ahead = self_writes.mark_ahead(marked_form(*target));
   auto text = value ? brelto::note_file::set_frontmatter_in_file(*target, key, *value)
                     : brelto::note_file::delete_frontmatter_key_in_file(*target, key);
-  if (!text) return text;
-  vault_watcher::mark_self_write(marked_form(*target));
+  if (!text) {
+    self_writes.withdraw(ahead);
+    return text;
+  }
   // An edit may keep the note's size and time: the caches are told.
   vault_changes::mark_vault_paths_changed(vault->root, std::vector<std::string>{marked_form(*target)});
   return text;
@@ -59,14 +64,16 @@ Result<std::size_t> batch_archive_notes(std::vector<std::string> paths, std::opt
   std::vector<std::string> archived;
   archived.reserve(targets->size());
   Status outcome;
+  auto& self_writes = vault_watcher::process_self_writes();
   for (const std::string& target : *targets) {
+    const auto ahead = self_writes.mark_ahead(marked_form(target));
     if (auto edited = brelto::note_file::set_frontmatter_in_file(target, "_archived", brelto::frontmatter::FrontmatterValue{true});
         !edited) {
+      self_writes.withdraw(ahead);
       outcome = fail(std::move(edited).error());
       break;
     }
     archived.push_back(marked_form(target));
-    vault_watcher::mark_self_write(archived.back());
   }
   vault_changes::mark_vault_paths_changed(vault->root, archived);
   if (!outcome) return fail(std::move(outcome).error());
