@@ -41,8 +41,6 @@ std::optional<std::uint32_t> as_u32(std::string_view digits) {
   return value;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // A preference read can hang only if the program does; the event loop waits
 // at most this long for it.
 constexpr std::chrono::seconds kPreferenceReadLimit{5};
@@ -72,8 +70,9 @@ std::string build_label(std::string_view version) {
   const std::string_view c = v.substr(0, v.find('+'));
   const std::size_t dash = c.find('-');
   const std::string_view core = c.substr(0, dash);
-  const std::optional<std::string_view> pre =
-      dash == std::string_view::npos ? std::nullopt : std::optional<std::string_view>(c.substr(dash + 1));
+  const bool has_pre = dash != std::string_view::npos;
+  const std::string_view pre = has_pre ? c.substr(dash + 1) : std::string_view();
+  const bool alpha = has_pre && pre.size() >= 6 && pre.starts_with("alpha.");
   const auto triple = parse_version_triple(core);
 
   // Calendar form: 2025.1.5 with its pre-release kinds.
@@ -83,15 +82,15 @@ std::string build_label(std::string_view version) {
     std::uint32_t major = *as_u32(triple->major);
     if (minor && patch) {
       const std::string t = std::to_string(major) + "." + std::to_string(*minor) + "." + std::to_string(*patch);
-      if (!pre) return t;
-      if (pre->size() >= 6 && starts_with(*pre, "alpha.")) return "Alpha " + t + "." + std::string(pre->substr(6));
-      if (pre->size() >= 7 && starts_with(*pre, "stable.")) return t;
+      if (!has_pre) return t;
+      if (alpha) return "Alpha " + t + "." + std::string(pre.substr(6));
+      if (pre.size() >= 7 && pre.starts_with("stable.")) return t;
     }
   }
 
   if (!triple) return "b?";
-  if (!pre && (c == "0.1.0" || c == "0.0.0")) return "dev";
-  if (pre && pre->size() >= 6 && starts_with(*pre, "alpha.")) return "Alpha " + std::string(c);
+  if (!has_pre && (c == "0.1.0" || c == "0.0.0")) return "dev";
+  if (alpha) return "Alpha " + std::string(c);
   return "v" + std::string(c);
 }
 

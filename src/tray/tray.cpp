@@ -7,7 +7,7 @@ namespace brelto::tray {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "brelto_lib::tray";
+constexpr std::string_view kTrayLogTarget = "brelto_lib::tray";
 
 platform::TrayMenu tray_menu(const std::string& show, const std::string& quit) {
   return platform::TrayMenu{{platform::TrayMenuItem{std::string(kShowItemId), show, true, std::nullopt},
@@ -39,7 +39,7 @@ Status set_tray_menu_labels(platform::AppHandle& app, const std::string& show, c
     }
   }
   TRAY_READY.store(true);
-  log::debug(kLogTarget, "Tray menu labelled ({} / {})", show, quit);
+  log::debug(kTrayLogTarget, "Tray menu labelled ({} / {})", show, quit);
   return {};
 }
 

@@ -16,7 +16,7 @@ using test_support::Sandbox;
 using test_support::read_text_file;
 using test_support::write_text_file;
 
-Json window_state(HostSession& host) { return host.query(Json{{"query", "window"}, {"label", "main"}})["ok"]; }
+Json main_window_state(HostSession& host) { return host.query(Json{{"query", "window"}, {"label", "main"}})["ok"]; }
 
 TEST(TrayAndMenusE2E, TriggeredMenuCommandReachesEveryWebView) {
   Sandbox sandbox;
@@ -41,7 +41,13 @@ TEST(TrayAndMenusE2E, CloseBeforeTheTrayExistsClosesTheApp) {
 TEST(TrayAndMenusE2E, CloseToTrayQuestionIsAskedUntilAnsweredAndTheTrayBringsTheWindowBack) {
   Sandbox sandbox;
   HostSession host(sandbox);
+  // No icon before the page asks for one.
+  host.send(Json{{"id", "early"}, {"tray_event", "click"}});
+  EXPECT_EQ(host.next(), (Json{{"id", "early"}, {"error", "no tray icon brelto-tray"}}));
+  EXPECT_EQ(host.query(Json{{"query", "tray"}})["ok"], Json::array());
   EXPECT_EQ(host.call("set_tray_menu_labels", Json{{"show", "Show"}, {"quit", "Quit"}})["ok"], nullptr);
+  host.send(Json{{"id", "odd"}, {"tray_event", "menu"}, {"item", "tray-settings"}});
+  EXPECT_EQ(host.next(), (Json{{"id", "odd"}, {"error", "the tray menu has no item tray-settings"}}));
   EXPECT_EQ(host.call("set_tray_menu_labels", Json{{"show", "Zeigen"}, {"quit", "Beenden"}})["ok"], nullptr);
   Json trays = host.query(Json{{"query", "tray"}})["ok"];
   ASSERT_EQ(trays.size(), 1u);
@@ -53,25 +59,25 @@ TEST(TrayAndMenusE2E, CloseToTrayQuestionIsAskedUntilAnsweredAndTheTrayBringsThe
     host.send(Json{{"id", "close"}, {"window_event", "close_requested"}});
     EXPECT_EQ(host.next(), (Json{{"event", "close-to-tray-ask"}, {"target", "main"}, {"payload", nullptr}}));
     EXPECT_EQ(host.next(), (Json{{"id", "close"}, {"ok", nullptr}}));
-    EXPECT_EQ(window_state(host)["visible"], true);
+    EXPECT_EQ(main_window_state(host)["visible"], true);
   }
   EXPECT_EQ(host.call("resolve_close_prompt", Json{{"choice", "Tray"}})["error"], "Unknown close choice: Tray");
-  EXPECT_EQ(window_state(host)["visible"], true);
+  EXPECT_EQ(main_window_state(host)["visible"], true);
   EXPECT_EQ(host.call("resolve_close_prompt", Json{{"choice", "tray"}})["ok"], nullptr);
-  EXPECT_EQ(window_state(host)["visible"], false);
+  EXPECT_EQ(main_window_state(host)["visible"], false);
   EXPECT_NE(read_text_file(sandbox.config_dir() / "settings.json").find(R"("close_to_tray": true)"), std::string::npos);
 
   // A right click opens the menu and leaves the window hidden; a left click shows it.
   host.send(Json{{"id", 1}, {"tray_event", "click"}, {"button", "right"}, {"button_state", "up"}});
   EXPECT_EQ(host.next(), (Json{{"id", 1}, {"ok", nullptr}}));
-  EXPECT_EQ(window_state(host)["visible"], false);
+  EXPECT_EQ(main_window_state(host)["visible"], false);
   EXPECT_EQ(host.query(Json{{"query", "tray"}})["ok"][0]["menu_opened"], 1);
   host.send(Json{{"id", 2}, {"tray_event", "click"}, {"button", "left"}, {"button_state", "down"}});
   EXPECT_EQ(host.next(), (Json{{"id", 2}, {"ok", nullptr}}));
-  EXPECT_EQ(window_state(host)["visible"], false);
+  EXPECT_EQ(main_window_state(host)["visible"], false);
   host.send(Json{{"id", 3}, {"tray_event", "click"}, {"button", "left"}, {"button_state", "up"}});
   EXPECT_EQ(host.next(), (Json{{"id", 3}, {"ok", nullptr}}));
-  Json shown = window_state(host);
+  Json shown = main_window_state(host);
   EXPECT_EQ(shown["visible"], true);
   EXPECT_EQ(shown["focused"], true);
   EXPECT_EQ(host.query(Json{{"query", "tray"}})["ok"][0]["menu_opened"], 1);
@@ -79,10 +85,10 @@ TEST(TrayAndMenusE2E, CloseToTrayQuestionIsAskedUntilAnsweredAndTheTrayBringsThe
   // Stored true: the next close hides without asking; a double click brings it back.
   host.send(Json{{"id", 4}, {"window_event", "close_requested"}});
   EXPECT_EQ(host.next(), (Json{{"id", 4}, {"ok", nullptr}}));
-  EXPECT_EQ(window_state(host)["visible"], false);
+  EXPECT_EQ(main_window_state(host)["visible"], false);
   host.send(Json{{"id", 5}, {"tray_event", "double_click"}, {"button", "left"}});
   EXPECT_EQ(host.next(), (Json{{"id", 5}, {"ok", nullptr}}));
-  EXPECT_EQ(window_state(host)["visible"], true);
+  EXPECT_EQ(main_window_state(host)["visible"], true);
 
   // The quit item ends the process with 0 while the window is hidden.
   host.send(Json{{"window_event", "close_requested"}});
@@ -115,9 +121,9 @@ TEST(TrayAndMenusE2E, AppInformationAndTitlebarDoubleClick) {
   EXPECT_EQ(host.call("get_process_memory_snapshot")["error"],
             "Process memory snapshots are only implemented on Unix platforms");
   EXPECT_EQ(host.call("perform_current_window_titlebar_double_click")["ok"], nullptr);
-  EXPECT_EQ(window_state(host)["maximized"], true);
+  EXPECT_EQ(main_window_state(host)["maximized"], true);
   EXPECT_EQ(host.call("perform_current_window_titlebar_double_click")["ok"], nullptr);
-  EXPECT_EQ(window_state(host)["maximized"], false);
+  EXPECT_EQ(main_window_state(host)["maximized"], false);
   EXPECT_EQ(host.call("exit_app")["ok"], nullptr);
   EXPECT_EQ(host.wait_exit(), 0);
 }
@@ -125,12 +131,12 @@ TEST(TrayAndMenusE2E, AppInformationAndTitlebarDoubleClick) {
 TEST(TrayAndMenusE2E, AutofillIsOffAtStartAndAgainAfterFocus) {
   Sandbox sandbox;
   HostSession host(sandbox);
-  Json webview = window_state(host)["webview"];
+  Json webview = main_window_state(host)["webview"];
   EXPECT_EQ(webview["general_autofill"], false);
   EXPECT_EQ(webview["password_autosave"], false);
   host.send(Json{{"id", 1}, {"window_event", "focused"}, {"focused", true}});
   EXPECT_EQ(host.next(), (Json{{"id", 1}, {"ok", nullptr}}));
-  EXPECT_EQ(window_state(host)["webview"]["general_autofill"], false);
+  EXPECT_EQ(main_window_state(host)["webview"]["general_autofill"], false);
 }
 
 TEST(TrayAndMenusE2E, StartupTraceLinesGoToStandardErrorWhenAskedFor) {

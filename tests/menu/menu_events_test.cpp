@@ -13,10 +13,10 @@ using platform::MenuEntry;
 using platform::MenuEntryKind;
 using platform::RecordedMenuEntry;
 
-std::shared_ptr<RecordedMenuEntry> item(std::string id, MenuEntryKind kind = MenuEntryKind::Item) {
+std::shared_ptr<RecordedMenuEntry> plain_item(std::string id, MenuEntryKind kind = MenuEntryKind::Item) {
   return std::make_shared<RecordedMenuEntry>(kind, std::move(id));
 }
-std::shared_ptr<RecordedMenuEntry> submenu(std::vector<std::shared_ptr<MenuEntry>> children) {
+std::shared_ptr<RecordedMenuEntry> menu_of(std::vector<std::shared_ptr<MenuEntry>> children) {
   return std::make_shared<RecordedMenuEntry>(MenuEntryKind::Submenu, "", std::move(children));
 }
 
@@ -63,31 +63,31 @@ TEST(MenuEvents, PayloadIsTheCommandsIdAndItemsOfMissingCommandsArePassedOver) {
 }
 
 TEST(MenuEvents, FindMenuItemSearchesDepthFirstAndComparesPlainItemsOnly) {
-  auto check = item("file-save", MenuEntryKind::Check);
-  auto nested = item("file-save");
-  auto later = item("file-save");
-  std::vector<std::shared_ptr<MenuEntry>> entries{check, submenu({item("other"), nested}), later};
+  auto check = plain_item("file-save", MenuEntryKind::Check);
+  auto nested = plain_item("file-save");
+  auto later = plain_item("file-save");
+  std::vector<std::shared_ptr<MenuEntry>> entries{check, menu_of({plain_item("other"), nested}), later};
   EXPECT_EQ(find_menu_item_by_id(entries, "file-save"), nested);
   EXPECT_EQ(find_menu_item_by_id(entries, "File-Save"), nullptr);
 
   // A submenu whose entries cannot be read ends the search of its list.
-  auto unreadable = submenu({item("x")});
+  auto unreadable = menu_of({plain_item("x")});
   unreadable->fail_entries(true);
-  auto after = item("note-delete");
-  std::vector<std::shared_ptr<MenuEntry>> outer{submenu({unreadable, after}), item("note-delete")};
+  auto after = plain_item("note-delete");
+  std::vector<std::shared_ptr<MenuEntry>> outer{menu_of({unreadable, after}), plain_item("note-delete")};
   EXPECT_NE(find_menu_item_by_id(outer, "note-delete"), after);
   EXPECT_EQ(find_menu_item_by_id(outer, "note-delete"), outer[1]);
 }
 
 TEST(MenuEvents, GroupSwitchChangesTheItemsTheMenuHasAndFirstMatchesOnly) {
-  auto save = item("file-save");
-  auto first_delete = item("note-delete");
-  auto second_delete = item("note-delete");
-  auto checked = item("note-archive", MenuEntryKind::Check);
-  auto refusing = item("edit-toggle-diff");
+  auto save = plain_item("file-save");
+  auto first_delete = plain_item("note-delete");
+  auto second_delete = plain_item("note-delete");
+  auto checked = plain_item("note-archive", MenuEntryKind::Check);
+  auto refusing = plain_item("edit-toggle-diff");
   refusing->refuse_changes(true);
-  auto export_pdf = item("note-export-pdf");
-  auto menu = submenu({submenu({save, first_delete, refusing}), second_delete, checked, export_pdf});
+  auto export_pdf = plain_item("note-export-pdf");
+  auto menu = menu_of({menu_of({save, first_delete, refusing}), second_delete, checked, export_pdf});
 
   set_menu_group_enabled(menu, "noteDependent", false);
   EXPECT_FALSE(save->enabled());
@@ -102,12 +102,12 @@ TEST(MenuEvents, GroupSwitchChangesTheItemsTheMenuHasAndFirstMatchesOnly) {
 }
 
 TEST(MenuEvents, StateUpdateTouchesOnlyTheGroupsOfFlagsItCarries) {
-  auto save = item("file-save");
-  auto commit = item("vault-commit-push");
-  auto conflicts = item("vault-resolve-conflicts");
-  auto remote = item("vault-add-remote");
-  auto find = item("edit-find-in-note");
-  auto menu = submenu({save, commit, conflicts, remote, find});
+  auto save = plain_item("file-save");
+  auto commit = plain_item("vault-commit-push");
+  auto conflicts = plain_item("vault-resolve-conflicts");
+  auto remote = plain_item("vault-add-remote");
+  auto find = plain_item("edit-find-in-note");
+  auto menu = menu_of({save, commit, conflicts, remote, find});
 
   auto state = json::read<MenuStateUpdate>(R"({"hasActiveNote": false, "hasConflicts": null, "extra": 1})");
   ASSERT_TRUE(state) << state.error();
