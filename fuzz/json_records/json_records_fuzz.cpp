@@ -13,12 +13,14 @@
 
 #include "json/record.hpp"
 #include "logging/log_status_record.hpp"
+#include "menu/menu_events.hpp"
 #include "note_file/tripwire_record.hpp"
 #include "search_index/facet_summary_record.hpp"
 #include "search/search_filter_record.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/window_state/window_frame.hpp"
+#include "startup_trace/startup_trace.hpp"
 #include "support/fuzz_support.hpp"
 #include "vault/entries/vault_entry.hpp"
 #include "vault/git_ignore/folder_tree_record.hpp"
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brelto::fuzz::quiet_logging();
   if (size == 0) return 0;
   const std::string_view text = brelto::fuzz::as_text(data + 1, size - 1);
-  switch (data[0] % 16) {
+  switch (data[0] % 18) {
     case 0: check_settings(text); break;
     case 1: check_record<brelto::settings::Settings>(text); break;
     case 2: check_record<brelto::vault_lifecycle::VaultList>(text); break;
@@ -123,6 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 12: check_record<brelto::vault::FolderNode>(text); break;
     case 13: check_record<brelto::logging::LogStatus>(text); break;
     case 14: check_record<std::vector<std::optional<std::map<std::string, std::int32_t>>>>(text); break;
+    case 16: check_record<brelto::menu::MenuStateUpdate>(text); break;
+    case 17: check_record<brelto::startup_trace::StartupMilestone>(text); break;
     default: check_value(text); break;
   }
   return 0;

@@ -15,6 +15,10 @@
 #include "commands/git/git_executable_command.hpp"
 #include "commands/git/git_workspace_commands.hpp"
 #include "commands/logging/log_commands.hpp"
+#include "commands/menu/menu_commands.hpp"
+#include "commands/runtime/startup_trace_commands.hpp"
+#include "commands/system/app_info_commands.hpp"
+#include "commands/tray/tray_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "commands/sync/sync_commands.hpp"
 #include "commands/vault/attachments/attachment_commands.hpp"
@@ -74,6 +78,10 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_rename_commands(registry);
   register_vault_seeding_commands(registry);
   register_vault_watcher_commands(registry);
+  register_menu_commands(registry);
+  register_tray_commands(registry);
+  register_app_info_commands(registry);
+  register_startup_trace_commands(registry);
   register_sync_commands(registry);
 }
 

@@ -207,6 +207,8 @@ void HeadlessApp::handle_line(const std::string& line) {
       return handle_query(message, input.id);
     case InputKind::DialogAnswer:
       return handle_dialog_answer(message, input.id);
+    case InputKind::TrayEvent:
+      return handle_tray_event(message, input.id, input.has_id);
     case InputKind::Ping:
       write(Json{{"pong", message.at("ping")}}.dump());
       return;
@@ -328,6 +330,8 @@ void HeadlessApp::handle_query(const Json& message, const std::string& id) {
       return;
     }
     write(with_id(id, Json{{"ok", window->describe()}}));
+  } else if (what == "tray") {
+    write(with_id(id, Json{{"ok", trays_.describe()}}));
   } else if (what == "host") {
     Json schemes = Json::array();
     for (const auto& [name, handler] : schemes_) schemes.push_back(name);
@@ -403,6 +407,25 @@ void HeadlessApp::handle_dialog_answer(const Json& message, const std::string& i
   } else {
     done(OpenFileAnswer{DialogEnd::Chosen, std::filesystem::path(path->get<std::string>())});
   }
+}
+
+Result<std::shared_ptr<TrayIcon>> HeadlessApp::create_tray(TrayIconSpec spec) {
+  auto created = trays_.create(std::move(spec));
+  if (!created) return fail(std::move(created).error());
+  return std::shared_ptr<TrayIcon>(*created);
+}
+
+void HeadlessApp::handle_tray_event(const Json& message, const std::string& id, bool has_id) {
+  auto icon = trays_.find(input_text(message, "tray", "brelto-tray"));
+  if (!icon) {
+    write(error_line(id, "no tray icon " + input_text(message, "tray", "brelto-tray")));
+    return;
+  }
+  if (auto played = icon->play(*this, message); !played) {
+    write(error_line(id, played.error()));
+    return;
+  }
+  if (has_id) write(with_id(id, Json{{"ok", nullptr}}));
 }
 
 void HeadlessApp::drop_open_dialogs() {

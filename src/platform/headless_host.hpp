@@ -18,6 +18,7 @@
 
 #include "json/value_fwd.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/headless_tray.hpp"
 #include "platform/headless_window.hpp"
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
@@ -48,7 +49,7 @@ struct HeadlessOptions {
 // HD screen with a task bar at the bottom.
 std::vector<Monitor> default_monitors();
 
-class HeadlessApp final : public AppHandle, public DialogHost {
+class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
  public:
   HeadlessApp(AppBuilder builder, AppContext context, KnownFolders paths, HeadlessOptions options);
   ~HeadlessApp() override;
@@ -89,6 +90,10 @@ class HeadlessApp final : public AppHandle, public DialogHost {
   void show_open_file(OpenFileDialog dialog, OpenFileCallback done) override;
   void show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) override;
 
+  // TrayHost: icons are recorded; the channel plays clicks on them.
+  std::shared_ptr<TrayIcon> tray_by_id(const std::string& id) override { return trays_.find(id); }
+  Result<std::shared_ptr<TrayIcon>> create_tray(TrayIconSpec spec) override;
+
   std::shared_ptr<HeadlessWindow> headless_window(std::string_view label);
 
  private:
@@ -98,6 +103,7 @@ class HeadlessApp final : public AppHandle, public DialogHost {
   void handle_window_event(const json::Value& message, const std::string& id, bool has_id);
   void handle_query(const json::Value& message, const std::string& id);
   void handle_dialog_answer(const json::Value& message, const std::string& id);
+  void handle_tray_event(const json::Value& message, const std::string& id, bool has_id);
   // Writes the dialog's line and keeps `done` for its answer, on the loop.
   void open_dialog(json::Value line, OpenFileCallback done);
   // Ends every open dialog without an answer.
@@ -120,6 +126,7 @@ class HeadlessApp final : public AppHandle, public DialogHost {
   SetupHook setup_;
   AppContext context_;
   AssetScope asset_scope_;
+  HeadlessTrayArea trays_;
   KnownFolders paths_;
   HeadlessOptions options_;
   std::shared_ptr<const std::vector<Monitor>> monitors_;

@@ -123,6 +123,26 @@ Status HeadlessWindow::set_focus() {
   return {};
 }
 
+Status HeadlessWindow::maximize() {
+  std::lock_guard lock(mutex_);
+  state_.maximized = true;
+  state_.minimized = false;
+  return {};
+}
+
+Status HeadlessWindow::unmaximize() {
+  std::lock_guard lock(mutex_);
+  state_.maximized = false;
+  return {};
+}
+
+Status HeadlessWindow::minimize() {
+  std::lock_guard lock(mutex_);
+  state_.minimized = true;
+  state_.focused = false;
+  return {};
+}
+
 Status HeadlessWindow::update_webview_settings(const std::function<void(WebViewSettings&)>& change) {
   std::lock_guard lock(mutex_);
   change(state_.webview);

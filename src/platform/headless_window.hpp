@@ -54,6 +54,9 @@ class HeadlessWindow final : public Window {
   Status hide() override;
   Status unminimize() override;
   Status set_focus() override;
+  Status maximize() override;
+  Status unmaximize() override;
+  Status minimize() override;
   Status update_webview_settings(const std::function<void(WebViewSettings&)>& change) override;
 
   // Changes made from outside (the channel's injected window events).

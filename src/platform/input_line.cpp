@@ -226,6 +226,8 @@ InputLine read_input_line(std::string_view line) {
     read.kind = InputKind::Query;
   } else if (message.contains("dialogAnswer")) {
     read.kind = InputKind::DialogAnswer;
+  } else if (message.contains("tray_event")) {
+    read.kind = InputKind::TrayEvent;
   } else if (message.contains("ping")) {
     read.kind = InputKind::Ping;
   } else if (message.contains("quit")) {

@@ -26,7 +26,7 @@ std::vector<std::string> take_input_lines(std::string& pending);
 // codec reads). A deeper line is refused before anything walks it.
 inline constexpr int kMaxInputDepth = 128;
 
-enum class InputKind { NotAnObject, TooDeep, Command, Scheme, WindowEvent, Query, DialogAnswer, Ping, Quit, Unknown };
+enum class InputKind { NotAnObject, TooDeep, Command, Scheme, WindowEvent, Query, DialogAnswer, TrayEvent, Ping, Quit, Unknown };
 
 struct InputLine {
   InputKind kind = InputKind::NotAnObject;
@@ -40,7 +40,8 @@ struct InputLine {
   bool has_id = false;
 };
 
-// The first of `cmd`, `scheme`, `window_event`, `query`, `ping`, `quit` the
+// The first of `cmd`, `scheme`, `window_event`, `query`, `dialogAnswer`,
+// `tray_event`, `ping`, `quit` the
 // object has decides its kind. A line nesting deeper than kMaxInputDepth is
 // TooDeep (its id is still read).
 InputLine read_input_line(std::string_view line);

@@ -59,6 +59,10 @@ class Window {
   virtual Status hide() = 0;
   virtual Status unminimize() = 0;
   virtual Status set_focus() = 0;
+  // A window kind that cannot change its state this way says so.
+  virtual Status maximize() { return fail("the window cannot be maximized"); }
+  virtual Status unmaximize() { return fail("the window cannot be unmaximized"); }
+  virtual Status minimize() { return fail("the window cannot be minimized"); }
 
   // Changes the settings of the window's web view.
   virtual Status update_webview_settings(const std::function<void(WebViewSettings&)>& change) = 0;

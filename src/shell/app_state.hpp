@@ -11,18 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "startup_trace/startup_trace.hpp"
+
 namespace brelto::shell {
 
-struct StartupMilestone {
-  std::string name;
-  double elapsed_ms = 0;
-};
-
-struct StartupTimingState {
-  static constexpr std::string_view state_name = "StartupTimingState";
-  std::chrono::steady_clock::time_point started;
-  std::vector<StartupMilestone> milestones;
-};
+using startup_trace::StartupTimingState;
 
 // Markdown files named at launch, held until the page asks for them.
 struct PendingMarkdownLaunch {

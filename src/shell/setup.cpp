@@ -13,6 +13,7 @@
 #include "shell/window_state/main_window_frame_state.hpp"
 #include "shell/window_state/window_state_file.hpp"
 #include "vault_doctor/paths.hpp"
+#include "webview_autofill/webview_autofill.hpp"
 
 namespace brelto::shell {
 
@@ -25,8 +26,7 @@ Status add_framework_plugin(platform::AppHandle& app, const char* name) {
 void prepare_main_window(platform::AppHandle& app) {
   // Each step looks the window up afresh; a failed request skips the step.
   if (auto main = app.window("main")) (void)main->set_decorations(false);
-  // The web view's autofill and password saving are switched off here once
-  // the autofill guard is built.
+  if (app.window("main")) webview_autofill::disable_webview_autofill(app, "main");
   if (auto main = app.window("main")) {
     window_state::restore_main_window_state(*main, app.state<window_state::MainWindowFrameState>(), "during setup");
   }

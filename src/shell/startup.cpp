@@ -13,6 +13,7 @@
 #include "platform/process.hpp"
 #include "platform/process_info.hpp"
 #include "platform/test_knobs.hpp"
+#include "platform/window_menu_guard.hpp"
 #include "plugins/plugins_watcher_state.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_configuration.hpp"
@@ -106,7 +107,7 @@ int run() {
       .manage(AppUpdateState{});
 
   builder.plugin(default_behaviour_plugin());
-  // The window menu guard plug-in is added here once it is built.
+  builder.plugin(platform::window_menu_guard_plugin());
 
   builder.invoke_handler([](platform::AppHandle& app, platform::CommandCall& call) {
     return dispatch::invoke_handler(app_commands(), app, call);

@@ -68,8 +68,8 @@ TEST(StartupE2E, RegistersStateAndPluginsInStartupOrder) {
   EXPECT_EQ(info["managed_state"],
             (Json{"StartupTimingState", "PendingMarkdownLaunch", "AllowedAssetScopeRoots", "PluginsWatcherState",
                   "WsBridgeChild", "MainWindowFrameState", "VaultWatcherState", "AppUpdateState"}));
-  EXPECT_EQ(info["plugins"], (Json{"notification", "single-instance", "deep-link", "prevent-default", "log", "dialog",
-                                   "updater", "process", "opener"}));
+  EXPECT_EQ(info["plugins"], (Json{"notification", "single-instance", "deep-link", "prevent-default",
+                                   "brelto-window-menu-guard", "log", "dialog", "updater", "process", "opener"}));
   EXPECT_EQ(info["deep_link_schemes"], (Json{"brelto"}));
 
   Json window = host.query(Json{{"query", "window"}, {"label", "main"}})["ok"];
@@ -92,7 +92,8 @@ TEST(StartupE2E, OnlyAnOrdinaryLaunchIsSingleInstance) {
     return host.query(Json{{"query", "host"}})["ok"]["plugins"];
   };
   EXPECT_EQ(plugins({"--brelto-vault-instance", (sandbox.root() / "vault").string()}),
-            (Json{"notification", "deep-link", "prevent-default", "log", "dialog", "updater", "process", "opener"}));
+            (Json{"notification", "deep-link", "prevent-default", "brelto-window-menu-guard", "log", "dialog", "updater",
+                  "process", "opener"}));
   // Without a vault path after it the flag is an ordinary launch.
   EXPECT_EQ(plugins({"--brelto-vault-instance"})[1], "single-instance");
   EXPECT_EQ(plugins({"--brelto-vault-instance", ""})[1], "single-instance");

@@ -10,6 +10,7 @@
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
 #include "shell/window_state/window_state_file.hpp"
+#include "webview_autofill/webview_autofill.hpp"
 
 namespace brelto::shell {
 
@@ -98,8 +99,11 @@ void run_event_handler(platform::AppHandle& app, const platform::RunEvent& event
         if constexpr (std::is_same_v<E, platform::run_event::Ready>) {
           on_ready(app);
         } else if constexpr (std::is_same_v<E, platform::WindowEvent>) {
-          // The web view of any window that gains focus gets its autofill
-          // switched off again here once the autofill guard is built.
+          // Any window that gains focus has its web view's autofill switched
+          // off again, whatever switched it back meanwhile.
+          if (e.kind == platform::WindowEventKind::Focused && e.focused && app.window(e.label)) {
+            webview_autofill::disable_webview_autofill(app, e.label);
+          }
           if (e.label == kMainLabel) on_main_window_event(app, e);
         } else if constexpr (std::is_same_v<E, platform::run_event::Exit>) {
           on_exit(app);

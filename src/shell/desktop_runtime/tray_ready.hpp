@@ -1,11 +1,11 @@
 #pragma once
-// Whether the page has created the tray icon. Set by the tray command and
-// never cleared; closes of window `main` go to the tray only while set.
+// Whether the page has created the tray icon (the flag lives with the tray).
+// Closes of window `main` go to the tray only while set.
 
-#include <atomic>
+#include "tray/tray.hpp"
 
 namespace brelto::shell {
 
-inline std::atomic<bool> TRAY_READY{false};
+using tray::TRAY_READY;
 
 }  // namespace brelto::shell

@@ -51,7 +51,7 @@ class RunEventsTest : public ::testing::Test {
 
   // Runs an application with the shell's handler, feeding `lines`, and
   // returns every output line.
-  std::vector<Json> run(const std::vector<std::string>& lines) {
+  std::vector<Json> run(const std::vector<std::string>& lines, const std::vector<std::string>& more_windows = {}) {
     platform::AppBuilder builder;
     builder.manage(WsBridgeChild{}).manage(window_state::MainWindowFrameState{}).manage(AppUpdateState{});
     platform::AppContext context;
@@ -60,6 +60,11 @@ class RunEventsTest : public ::testing::Test {
     main.width = 1000;
     main.height = 700;
     context.windows = {main};
+    for (const auto& label : more_windows) {
+      platform::WindowConfig other = main;
+      other.label = label;
+      context.windows.push_back(other);
+    }
     std::vector<Json> out;
     std::mutex mutex;
     platform::HeadlessOptions options;
@@ -142,6 +147,22 @@ TEST_F(RunEventsTest, OtherWindowsNeverTouchTheSavedFrame) {
   // Moves of `main` are remembered and written at exit.
   run({R"({"window_event":"moved","x":30,"y":40})"});
   EXPECT_TRUE(fs::exists(config_dir() / "window-state.json"));
+}
+
+TEST_F(RunEventsTest, AnyWindowThatGainsFocusHasItsAutofillSwitchedOff) {
+  auto lines = run({R"({"window_event":"focused","label":"notes","focused":true})",
+                    R"({"window_event":"focused","label":"main","focused":false})",
+                    R"({"id":"notes","query":"window","label":"notes"})"},
+                   {"notes"});
+  Json notes;
+  for (const auto& line : lines) {
+    if (line.value("id", Json()) == "notes") notes = line["ok"];
+  }
+  ASSERT_TRUE(notes.is_object());
+  EXPECT_EQ(notes["webview"]["general_autofill"], false);
+  EXPECT_EQ(notes["webview"]["password_autosave"], false);
+  // Focus lost changes nothing.
+  EXPECT_EQ(final_window(lines)["webview"]["general_autofill"], true);
 }
 
 }  // namespace
