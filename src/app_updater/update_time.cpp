@@ -4,20 +4,11 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
+#include "vault/parsing/date_time_text.hpp"
 
 namespace brelto::app_updater {
 
 namespace {
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 bool leap_year(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -40,7 +31,7 @@ std::optional<int> digits_at(std::string_view text, std::size_t at, std::size_t 
 }  // namespace
 
 std::int64_t DateTime::utc_seconds() const {
-  return days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset_seconds;
+  return vault::detail::days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 + minute * 60 + second - offset_seconds;
 }
 
 bool DateTime::earlier_than(const DateTime& other) const {

@@ -8,6 +8,7 @@
 
 #include "app_updater/release_list.hpp"
 #include "app_updater/update_endpoints.hpp"
+#include "support/log_capture.hpp"
 #include "support/update_release_server.hpp"
 
 namespace brelto::app_updater {
@@ -156,6 +157,7 @@ TEST_F(ResolveEndpoints, EveryFailureOfTheListEndsInThePagesFallback) {
       {"no channel file", {200, "[" + release(false, "\"2025-06-01T00:00:00Z\"", "") + "]"}},
   };
   for (const auto& c : cases) {
+    test_support::ScopedLogCapture logs;
     for (const auto& target : {server_.proxied(1, server_.releases_url()), server_.proxied(2, server_.releases_url()),
                                std::string(UpdateReleaseServer::kReleasesPath)}) {
       server_.route(target, c.answer);
@@ -163,7 +165,23 @@ TEST_F(ResolveEndpoints, EveryFailureOfTheListEndsInThePagesFallback) {
     auto endpoints = resolve_update_endpoints("1.0.0", sources_);
     ASSERT_TRUE(endpoints) << c.name << ": " << endpoints.error();
     EXPECT_EQ(hrefs(*endpoints), std::vector<std::string>{server_.pages_url()}) << c.name;
+    const auto lines = logs.messages("brelto_lib::app_updater");
+    const bool list_failed = std::string(c.name) != "no channel file";
+    // One line per failed candidate, then the fallback's.
+    ASSERT_EQ(lines.size(), list_failed ? 4u : 1u) << c.name;
+    if (list_failed) {
+      EXPECT_EQ(lines[0].rfind("releases API via " + server_.base() + "/p1/" + server_.releases_url() + " failed: ", 0), 0u)
+          << lines[0];
+    }
+    if (std::string(c.name) == "forbidden") {
+      const std::string direct = server_.releases_url();
+      EXPECT_EQ(lines[2], "releases API via " + direct + " failed: GitHub releases request failed: HTTP status client "
+                          "error (403 Forbidden) for url (" + direct + ")");
+    }
+    EXPECT_EQ(lines.back().rfind("update metadata: ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("; falling back to " + server_.pages_url()), std::string::npos) << lines.back();
   }
+  EXPECT_EQ(server_.targets().size(), 3u * 3u + 1u);
 }
 
 TEST(ResolveEndpointsOffline, NoServerAtAllStillGivesTheFallbackAndABadFallbackIsTheOnlyError) {

@@ -14,7 +14,7 @@
 #include "support/minisign_signer.hpp"
 #include "support/update_release_server.hpp"
 
-namespace brelto {
+namespace brelto::e2e {
 namespace {
 
 using test_support::HostSession;
@@ -120,4 +120,4 @@ TEST_F(AppUpdaterE2E, InstallNowAndATamperedPackageRefused) {
 }
 
 }  // namespace
-}  // namespace brelto
+}  // namespace brelto::e2e
