@@ -1,5 +1,6 @@
 #include "commands/page_commands.hpp"
 
+#include "commands/app_updater/app_update_commands.hpp"
 #include "commands/asset_scope/asset_scope_commands.hpp"
 #include "commands/doc_cache/doc_cache_commands.hpp"
 #include "commands/doctor/doctor_commands.hpp"
@@ -45,6 +46,7 @@ namespace brelto::commands {
 
 void register_page_commands(dispatch::CommandRegistry& registry) {
   register_asset_scope_commands(registry);
+  register_app_update_commands(registry);
   register_log_commands(registry);
   register_settings_commands(registry);
   register_vault_list_commands(registry);

@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "log/log.hpp"
 #include "platform/input_line.hpp"
+#include "platform/installer.hpp"
 #include "platform/output_line.hpp"
 
 namespace brelto::platform {
@@ -528,6 +529,16 @@ Status HeadlessApp::emit_to(std::string_view label, std::string_view event, std:
 
 Status HeadlessApp::emit_all(std::string_view event, std::string_view payload_json) {
   return emit_to("*", event, payload_json);
+}
+
+Status HeadlessApp::send_to_channel(std::uint64_t channel, std::string_view message_json) {
+  write("{\"channel\":" + std::to_string(channel) + ",\"message\":" + std::string(message_json) + "}");
+  return {};
+}
+
+Status HeadlessApp::install_update(const UpdateInstall& install) {
+  write(install_record_line(install));
+  return {};
 }
 
 Status HeadlessApp::add_plugin(Plugin plugin) {

@@ -80,6 +80,10 @@ class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
   std::vector<std::string> window_labels() override;
   Status emit_to(std::string_view label, std::string_view event, std::string_view payload_json) override;
   Status emit_all(std::string_view event, std::string_view payload_json) override;
+  // A line {"channel":N,"message":…}.
+  Status send_to_channel(std::uint64_t channel, std::string_view message_json) override;
+  // Records the installer it would run as a line (platform/installer.hpp).
+  Status install_update(const UpdateInstall& install) override;
   Status add_plugin(Plugin plugin) override;
   std::vector<std::string> plugin_names() const override;
   Status register_deep_link_schemes(const std::vector<std::string>& schemes) override;

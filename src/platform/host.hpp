@@ -4,6 +4,7 @@
 // events to the page, exit and restart. `AppBuilder` collects what start-up
 // registers; a concrete host (the headless host on Linux) builds and runs it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ namespace brelto::platform {
 
 class AppHandle;
 class Runtime;
+struct UpdateInstall;  // platform/installer.hpp
 
 // A framework plug-in: a name and, optionally, a hook run on every new web
 // view before the page loads.
@@ -143,6 +145,18 @@ class AppHandle {
   virtual Status add_plugin(Plugin plugin) = 0;
   virtual std::vector<std::string> plugin_names() const = 0;
   virtual Status register_deep_link_schemes(const std::vector<std::string>& schemes) = 0;
+
+  // A message (JSON text) to the page's end of a channel it passed to a
+  // command (platform/channel.hpp).
+  virtual Status send_to_channel(std::uint64_t channel, std::string_view message_json) {
+    (void)channel, (void)message_json;
+    return fail("this host has no channels");
+  }
+  // Runs a verified update package's installer (platform/installer.hpp).
+  virtual Status install_update(const UpdateInstall& install) {
+    (void)install;
+    return fail("this host cannot install updates");
+  }
 
   // Ends the event loop the way closing the last window does.
   virtual void exit(int code) = 0;

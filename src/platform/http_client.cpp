@@ -341,10 +341,20 @@ tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& r
 
   // The shared header reader asks the request whether the body is wanted.
   HttpRequest head_rules;
-  head_rules.wants_body = [](const HttpResponseHead& head) { return head.status >= 200 && head.status < 300; };
+  head_rules.wants_body = [&request](const HttpResponseHead& head) {
+    if (request.on_head) request.on_head(head);
+    return head.status >= 200 && head.status < 300;
+  };
   HttpTransfer transfer{head_rules, std::nullopt, {}, {}};
   transfer.follow_redirects = true;
   transfer.chunk_writer = &write_chunk;
+
+  CurlList headers;
+  for (const auto& header : request.headers) {
+    if (!curl_list_append(headers, header.name + ": " + header.value)) {
+      return tl::unexpected(http_failure(HttpFailure::Setup, "out of memory"));
+    }
+  }
 
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
@@ -355,6 +365,7 @@ tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& r
   opt(CURLOPT_PROTOCOLS_STR, "http,https");
   opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   opt(CURLOPT_FOLLOWLOCATION, 1L);
+  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
   opt(CURLOPT_MAXREDIRS, request.max_redirects);
   opt(CURLOPT_NOSIGNAL, 1L);
   opt(CURLOPT_ERRORBUFFER, error_text);

@@ -131,12 +131,16 @@ std::optional<std::string_view> http_reason_phrase(int status);
 struct HttpDownloadRequest {
   std::string url;
   std::string user_agent;
+  // Sent on the first request and on every redirect.
+  std::vector<HttpHeader> headers;
   std::chrono::milliseconds connect_timeout{20000};
   // The whole transfer, body included.
   std::chrono::milliseconds total_timeout{180000};
   long max_redirects = 10;
   // The largest piece handed to the writer at once.
   std::size_t chunk_bytes = 8192;
+  // Told the final response's head before any of its body.
+  std::function<void(const HttpResponseHead&)> on_head;
 };
 
 // Takes the next piece of the body; 0, or an errno that ends the transfer

@@ -2,14 +2,47 @@
 
 #include "json/value.hpp"
 #include "platform/test_knobs.hpp"
+#include "platform/update_sources.hpp"
 
 namespace brelto::platform {
+
+namespace {
+
+// "updates": the updater's addresses, key and limits, each optional.
+void apply_update_knobs(const json::Value& knobs) {
+  UpdateSources sources = update_sources();
+  const auto text = [&](const char* key, std::string& out) {
+    if (auto it = knobs.find(key); it != knobs.end() && it->is_string()) out = it->get<std::string>();
+  };
+  const auto list = [&](const char* key, std::vector<std::string>& out) {
+    if (auto it = knobs.find(key); it != knobs.end() && it->is_array()) {
+      out.clear();
+      for (const auto& item : *it) {
+        if (item.is_string()) out.push_back(item.get<std::string>());
+      }
+    }
+  };
+  text("releases_owner_repo", sources.releases_owner_repo);
+  text("api_base", sources.api_base);
+  text("pages_base", sources.pages_base);
+  text("flatpak_info", sources.flatpak_info);
+  text("public_key", sources.public_key);
+  list("proxy_prefixes", sources.proxy_prefixes);
+  list("mirrored_hosts", sources.mirrored_hosts);
+  if (auto it = knobs.find("max_package_bytes"); it != knobs.end() && it->is_number_unsigned()) {
+    sources.max_package_bytes = it->get<std::uint64_t>();
+  }
+  replace_update_sources(std::move(sources));
+}
+
+}  // namespace
 
 void apply_test_knobs(HeadlessOptions& options) {
   const char* raw = std::getenv("BRELTO_TEST_HOST");
   if (raw == nullptr) return;
   auto knobs = json::Value::parse(raw, nullptr, false);
   if (!knobs.is_object()) return;
+  if (auto updates = knobs.find("updates"); updates != knobs.end() && updates->is_object()) apply_update_knobs(*updates);
   if (auto scale = knobs.find("scale_factor"); scale != knobs.end() && scale->is_number()) {
     options.scale_factor = scale->get<double>();
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Managed state owned by the application shell (besides the window frame,
 // which lives with window_state, the bridge child, with desktop_runtime, and
-// the asset scope's roots, with asset_scope).
+// the asset scope's roots, with asset_scope, and the downloaded update,
+// with app_updater).
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_updater/app_update_state.hpp"
 #include "startup_trace/startup_trace.hpp"
 
 namespace brelto::shell {
@@ -24,16 +26,7 @@ struct PendingMarkdownLaunch {
   bool page_ready = false;
 };
 
-// An update package downloaded and waiting to be installed at exit.
-struct DownloadedUpdate {
-  std::string version;
-  std::filesystem::path package_path;
-  std::uint64_t expected_length = 0;
-};
-
-struct AppUpdateState {
-  static constexpr std::string_view state_name = "AppUpdateState";
-  std::optional<DownloadedUpdate> pending;
-};
+// The update package downloaded and waiting to be installed.
+using app_updater::AppUpdateState;
 
 }  // namespace brelto::shell

@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "app_updater/update_log.hpp"
+#include "app_updater/update_package.hpp"
 #include "log/log.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/app_state.hpp"
@@ -71,6 +73,24 @@ void on_main_window_event(platform::AppHandle& app, const platform::WindowEvent&
   }
 }
 
+// The update downloaded earlier, installed as the app exits when its package
+// still reads back as the bytes that were verified.
+void install_pending_update_at_exit(platform::AppHandle& app) {
+  auto taken = app_updater::take_downloaded_update(app.state<AppUpdateState>());
+  if (!taken || !*taken) return;
+  const app_updater::DownloadedUpdate& update = **taken;
+  auto bytes = app_updater::read_downloaded_update(update.path, update.size, update.sha256);
+  if (!bytes) {
+    log::warn(app_updater::kUpdaterLogTarget, "the downloaded update could not be read, so the app exits without it");
+    return;
+  }
+  log::debug(app_updater::kUpdaterLogTarget, "installing update {} as the app exits", update.version);
+  if (auto installed = app_updater::install_update_package(app, update, *bytes); !installed) {
+    log::warn(app_updater::kUpdaterLogTarget, "the downloaded update could not be installed on exit: {}",
+              installed.error());
+  }
+}
+
 void on_exit(platform::AppHandle& app) {
   window_state::save_main_window_state(window_state::load_remembered_frame(app.state<MainWindowFrameState>()));
 
@@ -83,11 +103,7 @@ void on_exit(platform::AppHandle& app) {
     stop_ws_bridge_child(*bridge);
   }
 
-  // An update downloaded earlier is installed here once the updater is
-  // built; until then the pending slot is only emptied.
-  auto update = app.state<AppUpdateState>().lock();
-  if (update.poisoned()) return;
-  update->pending.reset();
+  install_pending_update_at_exit(app);
 }
 
 }  // namespace
