@@ -120,10 +120,6 @@ struct HttpSendRequest {
 
 tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request);
 
-// The standard reason phrase of a status code ("Conflict" for 409), or
-// none for a code without one.
-std::optional<std::string_view> http_reason_phrase(int status);
-
 // A download of a file the user's configuration names: unlike `http_get`
 // the client's defaults stay (redirects followed up to a limit, proxies
 // from the environment, the system's TLS setup); only http and https are

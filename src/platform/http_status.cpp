@@ -5,7 +5,7 @@
 
 namespace brelto::platform {
 
-std::string_view http_reason_phrase(int status) {
+std::optional<std::string_view> http_reason_phrase(int status) {
   static constexpr std::array<std::pair<int, std::string_view>, 62> kPhrases{{
       {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
       {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
@@ -29,14 +29,14 @@ std::string_view http_reason_phrase(int status) {
   for (const auto& [code, phrase] : kPhrases) {
     if (code == status) return phrase;
   }
-  return {};
+  return std::nullopt;
 }
 
 std::string http_status_text(int status) {
   std::string text = std::to_string(status);
-  if (auto phrase = http_reason_phrase(status); !phrase.empty()) {
+  if (auto phrase = http_reason_phrase(status)) {
     text += ' ';
-    text += phrase;
+    text += *phrase;
   }
   return text;
 }

@@ -1,4 +1,5 @@
 #include "platform/http_client.hpp"
+#include "platform/http_status.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/base64.hpp"
+#include "platform/http_status.hpp"
 #include "platform/web_url.hpp"
 #include "sync/remote_http.hpp"
 #include "text/unicode.hpp"
