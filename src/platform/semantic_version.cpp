@@ -34,7 +34,7 @@ std::vector<std::string_view> dotted(std::string_view text) {
   }
 }
 
-Result<std::uint64_t> number(std::string_view text, std::string_view what) {
+Result<std::uint64_t> version_number(std::string_view text, std::string_view what) {
   if (!all_digits(text)) return fail("invalid " + std::string(what) + " in version \"" + std::string(text) + "\"");
   if (text.size() > 1 && text.front() == '0') return fail("leading zero in " + std::string(what));
   if (text.size() > 19) return fail(std::string(what) + " is too large");
@@ -90,11 +90,11 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   }
   auto parts = dotted(core);
   if (parts.size() != 3) return fail("version \"" + std::string(text) + "\" is not major.minor.patch");
-  auto major = number(parts[0], "major version");
+  auto major = version_number(parts[0], "major version");
   if (!major) return tl::unexpected(major.error());
-  auto minor = number(parts[1], "minor version");
+  auto minor = version_number(parts[1], "minor version");
   if (!minor) return tl::unexpected(minor.error());
-  auto patch = number(parts[2], "patch version");
+  auto patch = version_number(parts[2], "patch version");
   if (!patch) return tl::unexpected(patch.error());
   version.major = *major;
   version.minor = *minor;

@@ -18,9 +18,9 @@ using platform::PageCspHash;
 using platform::PageFileEntry;
 using platform::PathPerfectHashMap;
 using platform::PhfDisplacement;
-using testing::expected_csp_hash;
-using testing::is_script_path;
-using testing::page_manifest;
+using page_testing::expected_csp_hash;
+using page_testing::is_script_path;
+using page_testing::page_manifest;
 
 TEST(EmbeddedPageTest, EveryFileOfTheBuildIsFoundUnderItsExactPathWithItsContent) {
   const EmbeddedPageFiles files = embedded_page_files();
@@ -144,7 +144,9 @@ TEST(EmbeddedPageTest, ABrokenOrCutStreamGivesNothingRatherThanPartOfTheFile) {
   }
   // A changed byte either breaks the stream or its content; never both intact.
   auto decoded = OneFileTable(flipped).files().fetch_file("/a.js");
-  if (decoded) EXPECT_NE(*decoded, *embedded_page_files().fetch_file("/index.html"));
+  if (decoded) {
+    EXPECT_NE(*decoded, *embedded_page_files().fetch_file("/index.html"));
+  }
   // Other paths still miss in a one-slot table: the key is compared whole.
   EXPECT_FALSE(OneFileTable(std::string(good)).files().fetch_file("/b.js"));
 }

@@ -14,7 +14,7 @@ namespace {
 using platform::PagePolicy;
 using platform::SchemeResponse;
 
-std::string header(const SchemeResponse& response, std::string_view name) {
+std::string header_of(const SchemeResponse& response, std::string_view name) {
   for (auto& [key, value] : response.headers) {
     if (key == name) return value;
   }
@@ -69,8 +69,8 @@ TEST(PageServerTest, AnHtmlAnswerCarriesThePolicyWithEveryScriptHashAndAPlainSty
   const auto files = embedded_page_files();
   const SchemeResponse response = platform::serve_page_request(files, app_policy(), "page://localhost/settings");
   EXPECT_EQ(response.status, 200);
-  EXPECT_EQ(header(response, "Content-Type"), "text/html");
-  const std::string policy = header(response, "Content-Security-Policy");
+  EXPECT_EQ(header_of(response, "Content-Type"), "text/html");
+  const std::string policy = header_of(response, "Content-Security-Policy");
   const auto hashes = files.csp_hashes_for("/index.html");
   ASSERT_EQ(hashes.size(), files.shared_hashes().size() + 1);
   for (const auto& hash : hashes) EXPECT_NE(policy.find(std::string(hash.text)), std::string::npos) << hash.text;
@@ -95,8 +95,8 @@ TEST(PageServerTest, OtherFilesGoOutWithTheirMediaTypeAndNoPolicy) {
   for (auto& [path, type] : cases) {
     const SchemeResponse response = platform::serve_page_request(files, app_policy(), std::string("page://localhost") + path);
     EXPECT_EQ(response.status, 200) << path;
-    EXPECT_EQ(header(response, "Content-Type"), type) << path;
-    EXPECT_EQ(header(response, "Content-Security-Policy"), "<absent>") << path;
+    EXPECT_EQ(header_of(response, "Content-Type"), type) << path;
+    EXPECT_EQ(header_of(response, "Content-Security-Policy"), "<absent>") << path;
     EXPECT_EQ(response.body, *files.fetch_file(path)) << path;
   }
 }

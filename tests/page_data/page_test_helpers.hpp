@@ -11,7 +11,7 @@
 #include "base/digest.hpp"
 #include "page_data/embedded_page.hpp"
 
-namespace brelto::page_data::testing {
+namespace brelto::page_data::page_testing {
 
 inline const nlohmann::json& page_manifest() {
   static const nlohmann::json manifest = nlohmann::json::parse(page_manifest_json());
@@ -29,4 +29,4 @@ inline bool is_script_path(std::string_view path) {
   return path.ends_with(".js") || path.ends_with(".mjs");
 }
 
-}  // namespace brelto::page_data::testing
+}  // namespace brelto::page_data::page_testing
