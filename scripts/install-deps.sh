@@ -11,6 +11,7 @@ packages=(
   ceph-mon ceph-osd radosgw ceph-common rclone
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14 mold
+  libbrotli-dev chromium
   minisign
 )
 
@@ -21,7 +22,17 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# The browser driver of the page's end-to-end test, pinned by its lockfile.
+install_browser_driver() {
+  local folder
+  folder="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/e2e/browser"
+  if [ ! -d "$folder/node_modules/playwright-core" ]; then
+    (cd "$folder" && npm ci --no-audit --no-fund --silent)
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_browser_driver
   exit 0
 fi
 
@@ -34,3 +45,4 @@ fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_browser_driver

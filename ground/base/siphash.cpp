@@ -88,4 +88,38 @@ std::uint64_t siphash13(std::string_view bytes, SipKey key) {
   return hasher.finish();
 }
 
+SipHash128 siphash13_128(std::string_view bytes, SipKey key) {
+  std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
+  std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL ^ 0xee;
+  std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
+  std::uint64_t v3 = key.k1 ^ 0x7465646279746573ULL;
+  State s{v0, v1, v2, v3};
+  auto compress = [&](std::uint64_t block) {
+    v3 ^= block;
+    s.round();
+    v0 ^= block;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t block = 0;
+    for (unsigned b = 0; b < 8; ++b) block |= std::uint64_t{static_cast<unsigned char>(bytes[i + b])} << (8 * b);
+    compress(block);
+  }
+  std::uint64_t last = std::uint64_t{bytes.size()} << 56;
+  for (unsigned b = 0; i < bytes.size(); ++i, ++b) last |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * b);
+  compress(last);
+  v2 ^= 0xee;
+  s.round();
+  s.round();
+  s.round();
+  SipHash128 out;
+  out.first = v0 ^ v1 ^ v2 ^ v3;
+  v1 ^= 0xdd;
+  s.round();
+  s.round();
+  s.round();
+  out.second = v0 ^ v1 ^ v2 ^ v3;
+  return out;
+}
+
 }  // namespace brelto

@@ -32,4 +32,13 @@ class SipHasher13 {
   std::uint64_t total_len_ = 0;
 };
 
+// The 128-bit form of SipHash-1-3: the same compression, with 0xee folded
+// into the state at the start and the end and a second half squeezed out
+// after 0xdd. `first` is the first 64-bit half of the result.
+struct SipHash128 {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+};
+SipHash128 siphash13_128(std::string_view bytes, SipKey key = {});
+
 }  // namespace brelto

@@ -239,6 +239,20 @@ void HeadlessApp::handle_command(const Json& message, const std::string& id) {
   if (!taken) reply(fail("Command " + name + " not found"));
 }
 
+namespace {
+
+Json scheme_reply(const SchemeResponse& response) {
+  Json headers = Json::object();
+  for (auto& [key, value] : response.headers) headers[key] = value;
+  return Json{{"status", response.status}, {"headers", headers}, {"body_base64", base64_encode(response.body)}};
+}
+
+}  // namespace
+
+PagePolicy HeadlessApp::page_policy() const {
+  return PagePolicy{context_.config.security.csp, context_.config.security.dangerous_disable_asset_csp_modification};
+}
+
 void HeadlessApp::handle_scheme(const Json& message, const std::string& id) {
   if (exiting_.load()) {
     write(error_line(id, kExiting));
@@ -255,12 +269,13 @@ void HeadlessApp::handle_scheme(const Json& message, const std::string& id) {
     if (name != scheme) continue;
     const std::uint64_t ticket = owe(id);
     handler(*this, std::move(request), [this, ticket, id](SchemeResponse response) {
-      Json headers = Json::object();
-      for (auto& [key, value] : response.headers) headers[key] = value;
-      settle(ticket, with_id(id, Json{{"status", response.status},
-                                      {"headers", headers},
-                                      {"body_base64", base64_encode(response.body)}}));
+      settle(ticket, with_id(id, scheme_reply(response)));
     });
+    return;
+  }
+  if (scheme == kPageScheme) {
+    // The page's own files, as the framework serves them under its scheme.
+    write(with_id(id, scheme_reply(serve_page_request(context_.page_files, page_policy(), request.uri))));
     return;
   }
   write(error_line(id, "unknown URI scheme " + scheme));

@@ -21,6 +21,7 @@
 #include "platform/headless_tray.hpp"
 #include "platform/headless_window.hpp"
 #include "platform/host.hpp"
+#include "platform/page_server.hpp"
 #include "platform/runtime.hpp"
 
 namespace brelto::platform {
@@ -104,6 +105,7 @@ class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
   void handle_line(const std::string& line);
   void handle_command(const json::Value& message, const std::string& id);
   void handle_scheme(const json::Value& message, const std::string& id);
+  PagePolicy page_policy() const;
   void handle_window_event(const json::Value& message, const std::string& id, bool has_id);
   void handle_query(const json::Value& message, const std::string& id);
   void handle_dialog_answer(const json::Value& message, const std::string& id);

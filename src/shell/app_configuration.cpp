@@ -1,6 +1,10 @@
 #include "shell/app_configuration.hpp"
 
+#include <stdexcept>
+
+#include "page_data/embedded_page.hpp"
 #include "platform/paths.hpp"
+#include "platform/web_url.hpp"
 
 #ifndef BRELTO_VERSION
 #define BRELTO_VERSION "0.0.0"
@@ -8,7 +12,28 @@
 
 namespace brelto::shell {
 
-platform::AppContext generate_app_context() {
+namespace {
+
+constexpr std::string_view kAuthors = "Mira Castellanos";
+constexpr std::string_view kDescription = "Personal knowledge and life management app";
+constexpr std::string_view kPackageName = "brelto";
+constexpr std::string_view kDevUrl = "http://127.0.0.1:5202/";
+// The release-metadata endpoint and the key update packages are signed with.
+constexpr std::string_view kUpdaterSettings =
+    R"({"endpoints":["https://github.com/brelto/brelto/releases/latest/download/latest.json"],)"
+    R"("pubkey":"dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDREMTg5RjMwMjNBNjVGOTMKUldTVFg2WWpNSjhZVFFxWmVvdVFPbFFQK0JLbkRWMGlTV0lOTitLNUV6VXM3bHkyMmU3Skx2T2MK",)"
+    R"("windows":{"installMode":"passive"}})";
+
+template <class T>
+T parsed(Result<T> result) {
+  // A constant of the build that does not parse is a broken build.
+  if (!result) throw std::runtime_error("called `Result::unwrap()` on an `Err` value: " + result.error());
+  return std::move(*result);
+}
+
+}  // namespace
+
+platform::AppContext build_app_context(platform::EmbeddedPageFiles page_files) {
   platform::AppContext context;
   context.product_name = "brelto";
   context.identifier = std::string(platform::kAppIdentifier);
@@ -16,16 +41,47 @@ platform::AppContext generate_app_context() {
   platform::WindowConfig main;
   main.label = "main";
   main.title = "brelto";
-  main.width = 1280;
-  main.height = 820;
+  main.url = "index.html";
+  main.width = 1400;
+  main.height = 900;
   main.min_width = 480;
   main.min_height = 400;
+  main.center = true;
+  main.transparent = true;
   main.decorations = true;
   // Setup shows the window once its saved frame is applied.
   main.visible = false;
+  main.title_bar_style = platform::TitleBarStyle::Overlay;
+  main.hidden_title = true;
+  main.traffic_light_position = std::pair{18.0, 24.0};
+  main.background_rgba = 0xffffffffu;
+  // The page handles drops itself.
+  main.drag_drop_enabled = false;
   context.windows.push_back(main);
   context.deep_link_schemes = {"brelto"};
+
+  platform::SecurityConfig& security = context.config.security;
+  security.csp = platform::production_csp();
+  security.dev_csp = platform::development_csp();
+  security.dangerous_disable_asset_csp_modification = platform::csp_exempt_directives();
+  context.config.build.dev_url = parsed(platform::parse_web_url(kDevUrl)).href();
+  context.config.build.frontend_dist = "../dist";
+  context.config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                 "icons/icon.ico"};
+  context.config.bundle.macos_minimum_system_version = "15.0";
+  context.config.plugins = {{"deep-link", R"({"desktop":{"schemes":["brelto"]}})"},
+                            {"updater", std::string(kUpdaterSettings)}};
+
+  context.page_files = page_files;
+  // Linux has no icon resource: the default window icon stays absent.
+  context.package.name = "brelto";
+  context.package.version = parsed(platform::parse_semantic_version(BRELTO_VERSION));
+  context.package.authors = kAuthors;
+  context.package.description = kDescription;
+  context.package.package_name = kPackageName;
   return context;
 }
+
+platform::AppContext generate_app_context() { return build_app_context(page_data::embedded_page_files()); }
 
 }  // namespace brelto::shell
