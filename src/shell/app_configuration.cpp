@@ -25,6 +25,8 @@ platform::AppContext generate_app_context() {
   main.visible = false;
   context.windows.push_back(main);
   context.deep_link_schemes = {"brelto"};
+  context.permissions = platform::build_permission_authority();
+  context.global_api_scripts = platform::global_api_scripts();
   return context;
 }
 
