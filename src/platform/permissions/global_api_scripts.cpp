@@ -413,9 +413,6 @@ constexpr std::string_view kCoreScript = R"js((function () {
       return invoke('plugin:path|resolve_directory', { directory: BaseDirectory[name] });
     };
   });
-  path.tempDir = path.tempDir || function () {
-    return invoke('plugin:path|resolve_directory', { directory: BaseDirectory.Temp });
-  };
 
   // tray: icons in the system tray.
   function TrayIcon(rid, id) {
@@ -764,21 +761,16 @@ constexpr std::string_view kLogScript = R"js(if ('__UI_HOST__' in window) {
     'use strict';
     var LogLevel = { Trace: 1, Debug: 2, Info: 3, Warn: 4, Error: 5 };
 
-    // The first stack frame outside this script: where the page logged.
+    // Where the page called: the frame below this script's own three
+    // (callerLocation, write and the level function).
     function callerLocation() {
       var stack = new Error().stack;
       if (!stack) return undefined;
-      var lines = stack.split('\n').map(function (line) {
-        return line.trim();
+      var frames = stack.split('\n').filter(function (line) {
+        return /:\d+:\d+\)?\s*$/.test(line);
       });
-      for (var i = 0; i < lines.length; i += 1) {
-        var line = lines[i];
-        if (!line || line === 'Error') continue;
-        if (line.indexOf('log') !== -1 && i < 4) continue;
-        var match = /\(?([^()\s]+):(\d+):(\d+)\)?$/.exec(line);
-        if (match) return { file: match[1], line: Number(match[2]) };
-      }
-      return undefined;
+      var match = frames[3] && /\(?([^()\s@]+):(\d+):(\d+)\)?\s*$/.exec(frames[3]);
+      return match ? { file: match[1], line: Number(match[2]) } : undefined;
     }
 
     function write(level, message, options) {

@@ -53,8 +53,8 @@ function makePage(options = {}) {
     run(name) {
       vm.runInContext(byName[name].text, context, { filename: name + '.js' });
     },
-    eval(code) {
-      return vm.runInContext(code, context);
+    eval(code, filename) {
+      return vm.runInContext(code, context, filename ? { filename } : undefined);
     },
   };
 }
@@ -134,8 +134,12 @@ async function main() {
                                  'plugin:dialog|message', 'plugin:dialog|message']);
   assert.notEqual(page.calls[3].args.buttons, page.calls[2].args.buttons, 'a question has two buttons');
 
-  assert.deepEqual(await seen(() => api.log.info('a line')), ['plugin:log|log']);
+  assert.deepEqual(await seen(() => page.eval("window.__UI_HOST__.log.info('a line')", 'page.js')),
+                   ['plugin:log|log']);
   assert.equal(page.calls[0].args.message, 'a line');
+  // The record names where the page logged, not the log script itself.
+  assert.equal(page.calls[0].args.file, 'page.js');
+  assert.equal(page.calls[0].args.line, 1);
   let stop;
   assert.deepEqual(await seen(async () => { stop = await api.log.attachLogger(() => {}); }), ['plugin:event|listen']);
   assert.equal(page.calls[0].args.event, 'log://log');
