@@ -32,7 +32,11 @@ TEST(HeadlessHostPermissions, RefusesFrameworkCommandsTheWindowMayNotCall) {
   });
   AppContext context;
   context.version = "1.0.0";
-  context.windows = {WindowConfig{.label = "main", .width = 800, .height = 600}};
+  WindowConfig main;
+  main.label = "main";
+  main.width = 800;
+  main.height = 600;
+  context.windows = {main};
   context.permissions = build_permission_authority();
   HeadlessOptions options;
   options.output = [&](std::string_view line) {

@@ -93,7 +93,9 @@ TEST(CommandPermissionTable, FollowsTheDefaultSets) {
       continue;
     }
     for (const std::string& command : allowed) EXPECT_TRUE(rows.count(command)) << name << " " << command;
-    if (exact.count(name)) EXPECT_EQ(rows, allowed) << name;
+    if (exact.count(name)) {
+      EXPECT_EQ(rows, allowed) << name;
+    }
   }
 }
 
