@@ -326,11 +326,11 @@ constexpr std::string_view kCoreScript = R"js((function () {
     setAsHelpMenuForNSApp: ['set_as_help_menu_for_nsapp']
   };
   Object.keys(itemMethods).forEach(function (name) {
-    var spec = itemMethods[name];
+    var shape = itemMethods[name];
     MenuItemBase.prototype[name] = function () {
       var extra = {};
-      for (var i = 1; i < spec.length; i += 1) extra[spec[i]] = arguments[i - 1];
-      return menuCall(spec[0], this, extra);
+      for (var i = 1; i < shape.length; i += 1) extra[shape[i]] = arguments[i - 1];
+      return menuCall(shape[0], this, extra);
     };
   });
   var menu = {
@@ -454,11 +454,11 @@ constexpr std::string_view kCoreScript = R"js((function () {
     setShowMenuOnLeftClick: ['set_show_menu_on_left_click', 'onLeft']
   };
   Object.keys(traySetters).forEach(function (name) {
-    var spec = traySetters[name];
+    var shape = traySetters[name];
     TrayIcon.prototype[name] = function () {
       var args = { rid: this.rid };
-      for (var i = 1; i < spec.length; i += 1) args[spec[i]] = arguments[i - 1];
-      return invoke('plugin:tray|' + spec[0], args);
+      for (var i = 1; i < shape.length; i += 1) args[shape[i]] = arguments[i - 1];
+      return invoke('plugin:tray|' + shape[0], args);
     };
   });
   var tray = { TrayIcon: TrayIcon };

@@ -91,11 +91,11 @@ bool opener_url_allowed(const PermissionAuthority& authority, std::string_view u
   return any_url_matches(scope->second.allow, url);
 }
 
-CommandPermissionTable build_command_permission_table(std::span<const CommandRowSpec> rows,
+CommandPermissionTable build_command_permission_table(std::span<const CommandRowData> rows,
                                                       std::span<const std::string_view> main_group,
                                                       std::span<const std::string_view> file_group) {
   CommandPermissionTable table;
-  for (const CommandRowSpec& row : rows) {
+  for (const CommandRowData& row : rows) {
     for (std::string_view command : row.commands) {
       std::vector<std::span<const std::string_view>> groups;
       switch (row.form) {

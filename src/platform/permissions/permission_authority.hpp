@@ -86,7 +86,7 @@ bool opener_url_allowed(const PermissionAuthority& authority, std::string_view u
 
 // The rows, each grant with patterns compiled afresh. A pattern that does
 // not compile throws std::runtime_error: the context build cannot go on.
-CommandPermissionTable build_command_permission_table(std::span<const CommandRowSpec> rows,
+CommandPermissionTable build_command_permission_table(std::span<const CommandRowData> rows,
                                                       std::span<const std::string_view> main_group,
                                                       std::span<const std::string_view> file_group);
 

@@ -48,15 +48,15 @@ PermissionEntry one_command_permission(std::string identifier, std::string_view 
   return entry;
 }
 
-ModulePermissions module_permissions(const ModuleSpec& spec) {
+ModulePermissions module_permissions(const ModuleData& module_data) {
   ModulePermissions module;
-  for (std::string_view command : spec.commands) {
+  for (std::string_view command : module_data.commands) {
     std::string allow = permission_identifier("allow", command);
     std::string deny = permission_identifier("deny", command);
     module.permissions.insert_or_assign(allow, one_command_permission(allow, command, {}));
     module.permissions.insert_or_assign(deny, one_command_permission(deny, {}, command));
   }
-  for (const IrregularPermission& irregular : spec.irregular) {
+  for (const IrregularPermission& irregular : module_data.irregular) {
     PermissionEntry entry = one_command_permission(std::string(irregular.identifier), irregular.allows,
                                                    irregular.denies);
     if (!irregular.allowed_urls.empty()) {
@@ -72,7 +72,7 @@ ModulePermissions module_permissions(const ModuleSpec& spec) {
   }
   PermissionSetEntry defaults;
   defaults.identifier = "default";
-  defaults.members.assign(spec.default_set.begin(), spec.default_set.end());
+  defaults.members.assign(module_data.default_set.begin(), module_data.default_set.end());
   module.default_set = std::move(defaults);
   return module;
 }
@@ -81,7 +81,7 @@ ModulePermissions module_permissions(const ModuleSpec& spec) {
 
 PermissionCatalog build_permission_catalog() {
   PermissionCatalog catalog;
-  for (const ModuleSpec& spec : kPermissionModules) catalog.insert_or_assign(std::string(spec.name), module_permissions(spec));
+  for (const ModuleData& module_data : kPermissionModules) catalog.insert_or_assign(std::string(module_data.name), module_permissions(module_data));
   return catalog;
 }
 

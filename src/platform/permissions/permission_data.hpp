@@ -19,7 +19,7 @@ struct IrregularPermission {
   std::span<const std::string_view> allowed_urls{};
 };
 
-struct ModuleSpec {
+struct ModuleData {
   std::string_view name;
   // Each command gets "allow-" and "deny-" with '_' written as '-'.
   std::span<const std::string_view> commands;
@@ -33,7 +33,7 @@ enum class GrantForm {
   Doubled,        // main, main, file, file
 };
 
-struct CommandRowSpec {
+struct CommandRowData {
   std::string_view module;  // as in the key: no "core:" prefix
   GrantForm form;
   std::span<const std::string_view> commands;
@@ -189,7 +189,7 @@ inline constexpr sv kUpdaterDefault[] = {"allow-check", "allow-download", "allow
 
 }  // namespace permission_data
 
-inline constexpr ModuleSpec kPermissionModules[] = {
+inline constexpr ModuleData kPermissionModules[] = {
     {"core", {}, permission_data::kCoreDefault},
     {"core:app", permission_data::kAppCommands, permission_data::kAppDefault},
     {"core:event", permission_data::kEventCommands, permission_data::kEventDefault},
@@ -236,7 +236,7 @@ inline constexpr sv kWindowMainRows[] = {"show", "start_resize_dragging"};
 
 }  // namespace permission_data
 
-inline constexpr CommandRowSpec kCommandRows[] = {
+inline constexpr CommandRowData kCommandRows[] = {
     {"app", GrantForm::BothGroups, permission_data::kAppRows},
     {"deep-link", GrantForm::MainGroupOnly, permission_data::kDeepLinkRows},
     {"dialog", GrantForm::MainGroupOnly, permission_data::kDialogCommands},

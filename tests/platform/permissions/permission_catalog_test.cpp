@@ -82,12 +82,12 @@ TEST(PermissionCatalog, EveryModuleHasItsSizes) {
 }
 
 TEST(PermissionCatalog, EveryCommandHasItsAllowAndDenyPermission) {
-  for (const ModuleSpec& spec : kPermissionModules) {
-    for (std::string_view command : spec.commands) {
-      const PermissionEntry& allow = permission(spec.name, permission_identifier("allow", command));
+  for (const ModuleData& module_data : kPermissionModules) {
+    for (std::string_view command : module_data.commands) {
+      const PermissionEntry& allow = permission(module_data.name, permission_identifier("allow", command));
       EXPECT_THAT(allow.allowed_commands, ElementsAre(std::string(command)));
       EXPECT_THAT(allow.denied_commands, IsEmpty());
-      const PermissionEntry& deny = permission(spec.name, permission_identifier("deny", command));
+      const PermissionEntry& deny = permission(module_data.name, permission_identifier("deny", command));
       EXPECT_THAT(deny.allowed_commands, IsEmpty());
       EXPECT_THAT(deny.denied_commands, ElementsAre(std::string(command)));
     }
