@@ -235,6 +235,13 @@ void HeadlessApp::handle_command(const Json& message, const std::string& id) {
   };
   std::string name = call.name;
   auto reply = call.reply;
+  // Every call comes from the app's own page; its web view shares the
+  // window's label.
+  const CommandCaller caller{call.window_label, call.window_label, true, {}};
+  if (auto admitted = authorize(context_.permissions, name, caller); !admitted) {
+    reply(fail(admitted.error()));
+    return;
+  }
   bool taken = invoke_ && invoke_(*this, call);
   if (!taken) reply(fail("Command " + name + " not found"));
 }

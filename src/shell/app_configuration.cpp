@@ -59,6 +59,8 @@ platform::AppContext build_app_context(platform::EmbeddedPageFiles page_files) {
   main.drag_drop_enabled = false;
   context.windows.push_back(main);
   context.deep_link_schemes = {"brelto"};
+  context.permissions = platform::build_permission_authority();
+  context.global_api_scripts = platform::global_api_scripts();
 
   platform::SecurityConfig& security = context.config.security;
   security.csp = platform::production_csp();
