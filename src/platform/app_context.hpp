@@ -1,23 +1,22 @@
 #pragma once
 // The application's fixed configuration: what the framework builds window
 // `main` from, the identifier that names the per-user folders, the version,
-// and the deep-link schemes; the permission authority that admits or refuses
-// the page's framework and plug-in commands, and the script texts the
-// framework runs in every page.
-// the deep-link schemes, the security, build and bundle settings, the page's
+// the deep-link schemes, the permission authority that admits or refuses the
+// page's framework and plug-in commands, the script texts the framework runs
+// in every page, the security, build and bundle settings, the page's
 // embedded files and the package identity.
 
-#include <span>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/permissions/global_api_scripts.hpp"
-#include "platform/permissions/permission_authority.hpp"
 #include "platform/app_config.hpp"
 #include "platform/page_files.hpp"
+#include "platform/permissions/global_api_scripts.hpp"
+#include "platform/permissions/permission_authority.hpp"
 #include "platform/semantic_version.hpp"
 
 namespace brelto::platform {
