@@ -13,14 +13,14 @@ namespace brelto::platform {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_scheme_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_scheme_digit(char c) { return c >= '0' && c <= '9'; }
 
 // ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )
 bool is_scheme_name(std::string_view name) {
-  if (name.empty() || !is_ascii_letter(name.front())) return false;
+  if (name.empty() || !is_scheme_letter(name.front())) return false;
   for (char c : name) {
-    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!is_scheme_letter(c) && !is_scheme_digit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }

@@ -21,16 +21,16 @@ namespace brelto::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using LaunchJson = nlohmann::json;
+using InstanceClock = std::chrono::steady_clock;
 
 constexpr std::string_view kAck = "ok\n";
 constexpr std::size_t kMaxForwardedArgs = 4096;
 // How long the instance waits for a second launch to send its message.
 constexpr std::chrono::milliseconds kReceiveLimit{5000};
 
-int ms_until(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int ms_until(InstanceClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - InstanceClock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -43,7 +43,7 @@ bool peer_is_same_user(int fd) {
 
 // Reads until end of file, `cap` bytes or the deadline; none on a timeout,
 // an error or too much.
-std::optional<std::string> read_all_until(int fd, std::size_t cap, Clock::time_point deadline) {
+std::optional<std::string> read_all_until(int fd, std::size_t cap, InstanceClock::time_point deadline) {
   std::string data;
   char buffer[16384];
   for (;;) {
@@ -108,7 +108,7 @@ Connect forward_to_instance(const sockaddr_un& address, const ForwardedLaunch& l
     return Connect::Failed;
   }
   ::shutdown(fd.get(), SHUT_WR);
-  auto answer = read_all_until(fd.get(), 64, Clock::now() + answer_limit);
+  auto answer = read_all_until(fd.get(), 64, InstanceClock::now() + answer_limit);
   if (!answer || *answer != kAck) {
     why = "the running instance did not confirm the launch";
     return Connect::Failed;
@@ -119,13 +119,13 @@ Connect forward_to_instance(const sockaddr_un& address, const ForwardedLaunch& l
 }  // namespace
 
 std::string encode_forwarded_launch(const ForwardedLaunch& launch) {
-  Json message{{"args", launch.args}, {"cwd", launch.cwd}};
-  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  LaunchJson message{{"args", launch.args}, {"cwd", launch.cwd}};
+  return message.dump(-1, ' ', false, LaunchJson::error_handler_t::replace);
 }
 
 Result<ForwardedLaunch> decode_forwarded_launch(std::string_view bytes) {
   if (bytes.size() > kMaxForwardedLaunchBytes) return fail("a forwarded launch is too large");
-  Json message = Json::parse(bytes, nullptr, false);
+  LaunchJson message = LaunchJson::parse(bytes, nullptr, false);
   if (message.is_discarded() || !message.is_object()) return fail("a forwarded launch is not a JSON object");
   auto args = message.find("args");
   auto cwd = message.find("cwd");
@@ -225,7 +225,7 @@ void InstanceListener::serve(const Handler& handler) {
       log::warn("brelto_lib", "Refused a launch handed over by another user");
       continue;
     }
-    auto bytes = read_all_until(peer.get(), kMaxForwardedLaunchBytes, Clock::now() + kReceiveLimit);
+    auto bytes = read_all_until(peer.get(), kMaxForwardedLaunchBytes, InstanceClock::now() + kReceiveLimit);
     if (!bytes) continue;
     auto launch = decode_forwarded_launch(*bytes);
     if (!launch) {

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
+std::vector<std::string> clip_script(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -41,7 +41,7 @@ TEST(Clipboard, ReadAnswersTheProgramsOutputExactly) {
       {"printf 'a\\377b'", "a\xEF\xBF\xBD" "b"},
   };
   for (const auto& c : cases) {
-    auto text = read_clipboard_text(shell(c.script));
+    auto text = read_clipboard_text(clip_script(c.script));
     ASSERT_TRUE(text) << c.script << ": " << text.error();
     EXPECT_EQ(*text, c.expected) << c.script;
   }
@@ -58,10 +58,10 @@ TEST(Clipboard, FailuresAreReportedInThePagesWords) {
       {"printf 'out'; printf 'bad \\377' >&2; exit 2", "Native clipboard command failed: bad \xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
-    auto text = read_clipboard_text(shell(c.script));
+    auto text = read_clipboard_text(clip_script(c.script));
     ASSERT_FALSE(text) << c.script;
     EXPECT_EQ(text.error(), c.expected) << c.script;
-    auto written = write_clipboard_text(shell(std::string("cat >/dev/null; ") + c.script), "x");
+    auto written = write_clipboard_text(clip_script(std::string("cat >/dev/null; ") + c.script), "x");
     ASSERT_FALSE(written) << c.script;
     EXPECT_EQ(written.error(), c.expected) << c.script;
   }
@@ -69,10 +69,10 @@ TEST(Clipboard, FailuresAreReportedInThePagesWords) {
 
 TEST(Clipboard, AProgramThatDoesNotEndIsStoppedAtTheLimit) {
   EXPECT_EQ(kClipboardTimeLimit, std::chrono::milliseconds(2000));
-  auto text = read_clipboard_text(shell("exec sleep 30"), std::chrono::milliseconds(200));
+  auto text = read_clipboard_text(clip_script("exec sleep 30"), std::chrono::milliseconds(200));
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error(), "Native clipboard command timed out after 200ms");
-  auto written = write_clipboard_text(shell("exec sleep 30"), "", std::chrono::milliseconds(200));
+  auto written = write_clipboard_text(clip_script("exec sleep 30"), "", std::chrono::milliseconds(200));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Native clipboard command timed out after 200ms");
 }
@@ -96,7 +96,7 @@ TEST(Clipboard, WriteFeedsTheTextUnchangedThenEndOfFile) {
   std::string large(3 * 1024 * 1024 + 7, 'z');
   for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = '\n';
   for (const std::string& text : {std::string(), std::string("Grüße\r\n\xE2\x9C\x93"), large}) {
-    auto written = write_clipboard_text(shell("cat > '" + file.string() + "'"), text, std::chrono::seconds(30));
+    auto written = write_clipboard_text(clip_script("cat > '" + file.string() + "'"), text, std::chrono::seconds(30));
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(slurp(file), text);
   }
@@ -104,7 +104,7 @@ TEST(Clipboard, WriteFeedsTheTextUnchangedThenEndOfFile) {
 
 TEST(Clipboard, ALargeClipboardIsReadWhole) {
   // Far more than a pipe holds, with chatter on the error stream as well.
-  auto text = read_clipboard_text(shell("head -c 1048576 /dev/zero | tr '\\0' 'q'; head -c 200000 /dev/zero >&2"),
+  auto text = read_clipboard_text(clip_script("head -c 1048576 /dev/zero | tr '\\0' 'q'; head -c 200000 /dev/zero >&2"),
                                   std::chrono::seconds(30));
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, std::string(1048576, 'q'));
