@@ -157,3 +157,58 @@ TEST(Dialogs, AMalformedListAnswerIsRefusedAndTheDialogStaysOpen) {
 
 }  // namespace
 }  // namespace brelto::platform
+
+namespace brelto::platform {
+namespace {
+
+// A dialog host that answers every dialog at once with paths of its own,
+// bytes that are no UTF-8 among them.
+class AnsweringHost final : public AppHandle, public DialogHost {
+ public:
+  explicit AnsweringHost(std::vector<std::filesystem::path> answer) : answer_(std::move(answer)) {}
+  const StateRegistry& states() const override { return states_; }
+  Runtime& runtime() override { throw std::logic_error("no runtime"); }
+  const KnownFolders& paths() const override { return paths_; }
+  const AppContext& context() const override { return context_; }
+  AssetScope& asset_scope() override { return scope_; }
+  std::shared_ptr<Window> window(std::string_view) override { return nullptr; }
+  std::vector<std::string> window_labels() override { return {}; }
+  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
+  Status emit_all(std::string_view, std::string_view) override { return {}; }
+  Status add_plugin(Plugin) override { return {}; }
+  std::vector<std::string> plugin_names() const override { return {}; }
+  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
+  void exit(int) override {}
+  void restart() override {}
+
+  void show_open_file(OpenFileDialog, OpenFileCallback done) override {
+    done(OpenFileAnswer{DialogEnd::Chosen, answer_.front()});
+  }
+  void show_open_files(OpenFilesDialog, OpenFilesCallback done) override {
+    done(OpenFilesAnswer{DialogEnd::Chosen, answer_});
+  }
+
+ private:
+  std::vector<std::filesystem::path> answer_;
+  StateRegistry states_;
+  KnownFolders paths_;
+  AppContext context_;
+  AssetScope scope_;
+};
+
+TEST(Dialogs, BytesThatAreNoUtf8ArriveReplacedAsTextAndUnchangedAsAPath) {
+  const std::filesystem::path odd("/d/bad\xff.pdf");
+  AnsweringHost host({odd, "/d/good.pdf"});
+  std::optional<std::string> text;
+  pick_file_path(host, OpenFileDialog{}, [&](PickedFilePath picked) { text = picked.path; });
+  EXPECT_EQ(text, "/d/bad\xEF\xBF\xBD.pdf");
+  std::optional<std::filesystem::path> path;
+  pick_file(host, OpenFileDialog{}, [&](PickedPath picked) { path = picked.path; });
+  EXPECT_EQ(path, odd);
+  std::optional<std::vector<std::string>> texts;
+  pick_file_paths(host, OpenFilesDialog{}, [&](PickedFilePaths picked) { texts = picked.paths; });
+  EXPECT_EQ(texts, (std::vector<std::string>{"/d/bad\xEF\xBF\xBD.pdf", "/d/good.pdf"}));
+}
+
+}  // namespace
+}  // namespace brelto::platform
