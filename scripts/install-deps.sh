@@ -11,6 +11,7 @@ packages=(
   ceph-mon ceph-osd radosgw ceph-common rclone
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14 mold
+  xvfb xclip
   nodejs
   libbrotli-dev chromium
   minisign

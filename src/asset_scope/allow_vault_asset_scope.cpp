@@ -19,6 +19,18 @@ Status allow_vault_asset_scope(platform::AppHandle& app, std::string_view folder
   std::error_code error;
   fs::path canonical = fs::canonical(given, error);
   if (error) return fail(fmt::format("Failed to resolve asset scope for {}: {}", folder, error.message()));
+  // The root or the whole home folder would let the page load any of the
+  // user's files, whatever vault it names.
+  if (canonical == canonical.root_path()) {
+    return fail(fmt::format("Failed to allow asset access for {}: {}", folder, "the file-system root is never served"));
+  }
+  if (const auto& home = app.paths().profile) {
+    std::error_code home_error;
+    const fs::path canonical_home = fs::canonical(*home, home_error);
+    if (!home_error && same_path(canonical, canonical_home)) {
+      return fail(fmt::format("Failed to allow asset access for {}: {}", folder, "the home folder is never served"));
+    }
+  }
 
   std::vector<fs::path> candidates{canonical};
   if (!same_path(given, canonical)) candidates.push_back(given);

@@ -19,7 +19,8 @@ struct AllowedAssetScopeRoots {
 
 // Allows the folder's canonical path and, when it is spelled differently,
 // the folder as given; each is remembered in `AllowedAssetScopeRoots` and
-// added to the scope only once. The folder must exist.
+// added to the scope only once. The folder must exist, and be neither the
+// file-system root nor the user's home folder.
 Status allow_vault_asset_scope(platform::AppHandle& app, std::string_view folder);
 
 }  // namespace brelto::asset_scope

@@ -2,6 +2,7 @@
 
 #include "commands/app_updater/app_update_commands.hpp"
 #include "commands/asset_scope/asset_scope_commands.hpp"
+#include "commands/clipboard/clipboard_commands.hpp"
 #include "commands/doc_cache/doc_cache_commands.hpp"
 #include "commands/doctor/doctor_commands.hpp"
 #include "commands/git/git_clone_command.hpp"
@@ -41,12 +42,15 @@
 #include "commands/vault_lifecycle/vault_seeding_commands.hpp"
 #include "commands/vault_list/vault_list_commands.hpp"
 #include "commands/vault_watcher/vault_watcher_commands.hpp"
+#include "commands/window/window_commands.hpp"
 #include "dispatch/command_registry.hpp"
 
 namespace brelto::commands {
 
 void register_page_commands(dispatch::CommandRegistry& registry) {
   register_asset_scope_commands(registry);
+  register_clipboard_commands(registry);
+  register_window_commands(registry);
   register_app_update_commands(registry);
   register_log_commands(registry);
   register_settings_commands(registry);

@@ -22,11 +22,15 @@ Result<std::string> run_prepared(const PreparedCall& prepared, std::string_view 
 
 // The reply when blocking work throws: its blocking job panicked, which the
 // search and the remote image import report as their task failing, the
-// rename detection as its own task panicking.
+// rename detection as its own task panicking, the clipboard commands as
+// their clipboard task failing.
 std::string blocking_panic_error(std::string_view command, std::string_view panic) {
   if (command == "search_vault") return fmt::format("Search task failed: {}", panic);
   if (command == "detect_renames") return fmt::format("Rename detection task panicked: {}", panic);
   if (command == "download_remote_image_to_vault") return fmt::format("Remote image task failed: {}", panic);
+  if (command == "read_text_from_clipboard" || command == "copy_text_to_clipboard") {
+    return fmt::format("Native clipboard task failed: {}", panic);
+  }
   return fmt::format("Task panicked: {}", panic);
 }
 

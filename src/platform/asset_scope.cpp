@@ -10,8 +10,11 @@ namespace fs = std::filesystem;
 
 Status AssetScope::allow_directory(const fs::path& folder) {
   if (!folder.is_absolute()) return fail("asset scope folders must be absolute: " + folder.string());
+  const fs::path normal = folder.lexically_normal();
+  // That would serve every file of the machine.
+  if (normal == normal.root_path()) return fail("the file-system root is never served");
   std::lock_guard lock(mutex_);
-  folders_.push_back(folder.lexically_normal());
+  folders_.push_back(normal);
   return {};
 }
 

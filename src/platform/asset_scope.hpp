@@ -13,7 +13,8 @@ namespace brelto::platform {
 
 class AssetScope {
  public:
-  // Allows `folder` and everything below it. The path must be absolute.
+  // Allows `folder` and everything below it. The path must be absolute and
+  // not the file-system root.
   Status allow_directory(const std::filesystem::path& folder);
 
   // True when `path` is an allowed folder or lies below one (compared

@@ -33,6 +33,21 @@ struct PickFolderDialog {
   std::optional<std::filesystem::path> starting_folder{};
 };
 
+// An open-file dialog for several files.
+struct OpenFilesDialog {
+  std::optional<std::string> title{};
+  std::vector<FileFilter> filters{};
+  std::optional<std::filesystem::path> starting_folder{};
+};
+
+// A save dialog for one file, with the file name it suggests.
+struct SaveFileDialog {
+  std::optional<std::string> title{};
+  std::vector<FileFilter> filters{};
+  std::optional<std::filesystem::path> starting_folder{};
+  std::optional<std::string> file_name{};
+};
+
 // How a dialog ended: a file (or folder) chosen, the user cancelled, or no answer will
 // ever come (there is no dialog host, or it went away with the dialog open).
 enum class DialogEnd { Chosen, Cancelled, NeverAnswered };
@@ -44,6 +59,13 @@ struct OpenFileAnswer {
 
 using OpenFileCallback = std::function<void(OpenFileAnswer)>;
 
+struct OpenFilesAnswer {
+  DialogEnd end = DialogEnd::NeverAnswered;
+  std::vector<std::filesystem::path> paths{};  // set when Chosen, in the dialog's order
+};
+
+using OpenFilesCallback = std::function<void(OpenFilesAnswer)>;
+
 // What a host that shows dialogs implements beside AppHandle.
 class DialogHost {
  public:
@@ -53,6 +75,15 @@ class DialogHost {
   // Calls `done` exactly once; `path` is the chosen folder. A host that has
   // no folder dialog never answers.
   virtual void show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) {
+    (void)dialog;
+    done(OpenFileAnswer{});
+  }
+  // Calls `done` exactly once. A host that has no such dialog never answers.
+  virtual void show_open_files(OpenFilesDialog dialog, OpenFilesCallback done) {
+    (void)dialog;
+    done(OpenFilesAnswer{});
+  }
+  virtual void show_save_file(SaveFileDialog dialog, OpenFileCallback done) {
     (void)dialog;
     done(OpenFileAnswer{});
   }
@@ -75,5 +106,31 @@ void pick_file_path(AppHandle& app, OpenFileDialog dialog, std::function<void(Pi
 
 // The same for a folder dialog: the chosen folder's path as text.
 void pick_folder_path(AppHandle& app, PickFolderDialog dialog, std::function<void(PickedFilePath)> done);
+
+// The other forms a dialog's answer reaches a command in. An entry the
+// dialog reports that is not a file path (not absolute, or empty) counts as
+// no choice for a single entry, and is left out of a list.
+
+// The chosen entry as a path, unchanged.
+struct PickedPath {
+  bool delivered = false;
+  std::optional<std::filesystem::path> path{};
+};
+
+// Every chosen entry's path as text, in the dialog's order (possibly none).
+struct PickedFilePaths {
+  bool delivered = false;
+  std::optional<std::vector<std::string>> paths{};
+};
+
+// A folder, a file, or a save location, answered as a path.
+void pick_folder(AppHandle& app, PickFolderDialog dialog, std::function<void(PickedPath)> done);
+void pick_file(AppHandle& app, OpenFileDialog dialog, std::function<void(PickedPath)> done);
+void pick_save_path(AppHandle& app, SaveFileDialog dialog, std::function<void(PickedPath)> done);
+// Several files, answered as texts.
+void pick_file_paths(AppHandle& app, OpenFilesDialog dialog, std::function<void(PickedFilePaths)> done);
+
+// The documents the import dialogs offer, in the order they are listed.
+const std::vector<std::string>& document_extensions();
 
 }  // namespace brelto::platform

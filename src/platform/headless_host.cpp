@@ -12,6 +12,7 @@
 #include "base/base64.hpp"
 #include "base/text.hpp"
 #include "log/log.hpp"
+#include "platform/deep_link.hpp"
 #include "platform/input_line.hpp"
 #include "platform/installer.hpp"
 #include "platform/output_line.hpp"
@@ -375,29 +376,58 @@ void HeadlessApp::handle_query(const Json& message, const std::string& id) {
   }
 }
 
+namespace {
+
+Json dialog_filters(const std::vector<FileFilter>& filters) {
+  Json list = Json::array();
+  for (const auto& filter : filters) list.push_back(Json{{"name", filter.name}, {"extensions", filter.extensions}});
+  return list;
+}
+
+Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json optional_folder(const std::optional<std::filesystem::path>& folder) {
+  return folder ? Json(folder->string()) : Json(nullptr);
+}
+
+}  // namespace
+
 void HeadlessApp::show_open_file(OpenFileDialog dialog, OpenFileCallback done) {
-  Json filters = Json::array();
-  for (const auto& filter : dialog.filters) {
-    filters.push_back(Json{{"name", filter.name}, {"extensions", filter.extensions}});
-  }
   open_dialog(Json{{"dialog", "open_file"},
-                   {"title", dialog.title ? Json(*dialog.title) : Json(nullptr)},
-                   {"filters", std::move(filters)},
-                   {"startingFolder", dialog.starting_folder ? Json(dialog.starting_folder->string()) : Json(nullptr)}},
-              std::move(done));
+                   {"title", optional_text(dialog.title)},
+                   {"filters", dialog_filters(dialog.filters)},
+                   {"startingFolder", optional_folder(dialog.starting_folder)}},
+              OpenDialog{false, std::move(done), {}});
 }
 
 void HeadlessApp::show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) {
   open_dialog(Json{{"dialog", "pick_folder"},
-                   {"title", dialog.title ? Json(*dialog.title) : Json(nullptr)},
-                   {"startingFolder", dialog.starting_folder ? Json(dialog.starting_folder->string()) : Json(nullptr)}},
-              std::move(done));
+                   {"title", optional_text(dialog.title)},
+                   {"startingFolder", optional_folder(dialog.starting_folder)}},
+              OpenDialog{false, std::move(done), {}});
 }
 
-void HeadlessApp::open_dialog(Json line, OpenFileCallback done) {
-  runtime_->loop().post([this, line = std::move(line), done = std::move(done)]() mutable {
+void HeadlessApp::show_open_files(OpenFilesDialog dialog, OpenFilesCallback done) {
+  open_dialog(Json{{"dialog", "open_files"},
+                   {"title", optional_text(dialog.title)},
+                   {"filters", dialog_filters(dialog.filters)},
+                   {"startingFolder", optional_folder(dialog.starting_folder)}},
+              OpenDialog{true, {}, std::move(done)});
+}
+
+void HeadlessApp::show_save_file(SaveFileDialog dialog, OpenFileCallback done) {
+  open_dialog(Json{{"dialog", "save_file"},
+                   {"title", optional_text(dialog.title)},
+                   {"filters", dialog_filters(dialog.filters)},
+                   {"startingFolder", optional_folder(dialog.starting_folder)},
+                   {"fileName", optional_text(dialog.file_name)}},
+              OpenDialog{false, std::move(done), {}});
+}
+
+void HeadlessApp::open_dialog(Json line, OpenDialog dialog) {
+  runtime_->loop().post([this, line = std::move(line), dialog = std::move(dialog)]() mutable {
     if (exiting_.load()) {
-      done(OpenFileAnswer{});
+      dialog.several ? dialog.many(OpenFilesAnswer{}) : dialog.one(OpenFileAnswer{});
       return;
     }
     const std::uint64_t dialog_id = next_dialog_id_++;
@@ -406,7 +436,7 @@ void HeadlessApp::open_dialog(Json line, OpenFileCallback done) {
     for (auto& item : line.items()) {
       if (item.key() != "dialog") out[item.key()] = std::move(item.value());
     }
-    open_dialogs_.emplace(dialog_id, std::move(done));
+    open_dialogs_.emplace(dialog_id, std::move(dialog));
     write(out.dump(-1, ' ', false, Json::error_handler_t::replace));
   });
 }
@@ -418,12 +448,29 @@ void HeadlessApp::handle_dialog_answer(const Json& message, const std::string& i
     write(error_line(id, "no open dialog " + which.dump()));
     return;
   }
+  if (it->second.several) {
+    auto paths = message.find("paths");
+    bool well_formed = paths != message.end() && (paths->is_null() || paths->is_array());
+    if (well_formed && paths->is_array()) {
+      for (const auto& path : *paths) well_formed = well_formed && path.is_string();
+    }
+    if (!well_formed) {
+      write(error_line(id, "a dialog answer needs paths, a list of texts or null"));
+      return;
+    }
+    OpenFilesCallback done = std::move(it->second.many);
+    open_dialogs_.erase(it);
+    if (paths->is_null()) return done(OpenFilesAnswer{DialogEnd::Cancelled, {}});
+    OpenFilesAnswer answer{DialogEnd::Chosen, {}};
+    for (const auto& path : *paths) answer.paths.emplace_back(path.get<std::string>());
+    return done(std::move(answer));
+  }
   auto path = message.find("path");
   if (path == message.end() || !(path->is_null() || path->is_string())) {
     write(error_line(id, "a dialog answer needs a path, a text or null"));
     return;
   }
-  OpenFileCallback done = std::move(it->second);
+  OpenFileCallback done = std::move(it->second.one);
   open_dialogs_.erase(it);
   if (path->is_null()) {
     done(OpenFileAnswer{DialogEnd::Cancelled, {}});
@@ -452,7 +499,9 @@ void HeadlessApp::handle_tray_event(const Json& message, const std::string& id, 
 }
 
 void HeadlessApp::drop_open_dialogs() {
-  for (auto& [dialog_id, done] : std::exchange(open_dialogs_, {})) done(OpenFileAnswer{});
+  for (auto& [dialog_id, dialog] : std::exchange(open_dialogs_, {})) {
+    dialog.several ? dialog.many(OpenFilesAnswer{}) : dialog.one(OpenFileAnswer{});
+  }
 }
 
 void HeadlessApp::close_window(const std::string& label) {
@@ -583,11 +632,16 @@ std::vector<std::string> HeadlessApp::plugin_names() const {
 }
 
 Status HeadlessApp::register_deep_link_schemes(const std::vector<std::string>& schemes) {
-  std::lock_guard lock(mutex_);
   for (const auto& scheme : schemes) {
     if (scheme.empty()) return fail("a deep-link scheme cannot be empty");
-    deep_link_schemes_.push_back(scheme);
   }
+  // For the user: a desktop entry that hands the schemes' URLs to us.
+  if (paths_.app_data && paths_.executable) {
+    auto registered = register_deep_link_desktop_entry(paths_.app_data->parent_path(), *paths_.executable, schemes);
+    if (!registered) return registered;
+  }
+  std::lock_guard lock(mutex_);
+  deep_link_schemes_.insert(deep_link_schemes_.end(), schemes.begin(), schemes.end());
   return {};
 }
 

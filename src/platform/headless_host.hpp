@@ -94,6 +94,8 @@ class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
   // DialogHost: the dialog is a line out, its answer a line in.
   void show_open_file(OpenFileDialog dialog, OpenFileCallback done) override;
   void show_pick_folder(PickFolderDialog dialog, OpenFileCallback done) override;
+  void show_open_files(OpenFilesDialog dialog, OpenFilesCallback done) override;
+  void show_save_file(SaveFileDialog dialog, OpenFileCallback done) override;
 
   // TrayHost: icons are recorded; the channel plays clicks on them.
   std::shared_ptr<TrayIcon> tray_by_id(const std::string& id) override { return trays_.find(id); }
@@ -109,9 +111,15 @@ class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
   void handle_window_event(const json::Value& message, const std::string& id, bool has_id);
   void handle_query(const json::Value& message, const std::string& id);
   void handle_dialog_answer(const json::Value& message, const std::string& id);
+  // A dialog waiting for the page's answer: one path, or (`several`) a list.
+  struct OpenDialog {
+    bool several = false;
+    OpenFileCallback one;
+    OpenFilesCallback many;
+  };
   void handle_tray_event(const json::Value& message, const std::string& id, bool has_id);
-  // Writes the dialog's line and keeps `done` for its answer, on the loop.
-  void open_dialog(json::Value line, OpenFileCallback done);
+  // Writes the dialog's line and keeps `dialog` for its answer, on the loop.
+  void open_dialog(json::Value line, OpenDialog dialog);
   // Ends every open dialog without an answer.
   void drop_open_dialogs();
   void close_window(const std::string& label);
@@ -166,7 +174,7 @@ class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
 
   // Open dialogs by their id, waiting for the page's answer. Touched on the
   // event loop only.
-  std::map<std::uint64_t, OpenFileCallback> open_dialogs_;
+  std::map<std::uint64_t, OpenDialog> open_dialogs_;
   std::uint64_t next_dialog_id_ = 1;
 
   std::atomic<bool> exiting_{false};

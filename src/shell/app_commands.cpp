@@ -1,6 +1,7 @@
 #include "shell/app_commands.hpp"
 
 #include "commands/page_commands.hpp"
+#include "shell/second_instance.hpp"
 
 namespace brelto::shell {
 
@@ -17,6 +18,7 @@ dispatch::CommandRegistry build_registry() {
   dispatch::CommandRegistry registry;
   register_inline_commands(registry);
   commands::register_page_commands(registry);
+  register_markdown_launch_commands(registry);
   return registry;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "asset_scope/allow_vault_asset_scope.hpp"
@@ -12,6 +13,7 @@
 #include "platform/headless_host.hpp"
 #include "platform/process.hpp"
 #include "platform/process_info.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/test_knobs.hpp"
 #include "platform/window_menu_guard.hpp"
 #include "plugins/plugin_scheme.hpp"
@@ -23,6 +25,7 @@
 #include "shell/desktop_runtime/run_events.hpp"
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
 #include "shell/markdown_launch.hpp"
+#include "shell/second_instance.hpp"
 #include "shell/setup.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
 #include "vault_lifecycle/vault_instance.hpp"
@@ -97,9 +100,20 @@ int run() {
 
   builder.plugin({"notification", {}});
   // A process started for one vault runs beside any other copy; only an
-  // ordinary launch is single-instance (forwarding a second launch to the
-  // running process comes with the launch-forwarding service).
-  if (!vault_lifecycle::vault_instance_launch_args()) builder.plugin({"single-instance", {}});
+  // ordinary launch is single-instance. A second one hands its arguments
+  // and folder to the running process and ends.
+  std::unique_ptr<platform::InstanceListener> instance;
+  if (!vault_lifecycle::vault_instance_launch_args()) {
+    builder.plugin({"single-instance", {}});
+    auto claim = platform::claim_single_instance(platform::instance_folder(), {args, base.string()});
+    if (!claim) {
+      std::cerr << "single instance unavailable, running on alone: " << claim.error() << std::endl;
+    } else if (claim->forwarded) {
+      return 0;
+    } else {
+      instance = std::move(claim->listener);
+    }
+  }
   builder.plugin({"deep-link", {}});
 
   builder.manage(WsBridgeChild{})
@@ -129,7 +143,14 @@ int run() {
   platform::apply_test_knobs(options);
   platform::HeadlessApp app(std::move(builder), std::move(*context), platform::resolve_known_folders(), options);
   app.start_reading(STDIN_FILENO);
+  if (instance) {
+    instance->start([&app](platform::ForwardedLaunch launch) {
+      app.runtime().loop().post([&app, launch = std::move(launch)] { handle_second_instance(app, launch.args, launch.cwd); });
+    });
+  }
   int code = app.run(run_event_handler);
+  // No second launch reaches the application once its loop has ended.
+  instance.reset();
   // The shell's own threads end before the application they use.
   join_named_threads();
   // So do the vault watchers' threads, which emit through it.

@@ -56,5 +56,38 @@ TEST_F(AllowVaultAssetScopeTest, AMissingFolderIsRefusedAndNothingIsAllowed) {
   EXPECT_TRUE(app.asset_scope().allowed().empty());
 }
 
+TEST(AllowVaultAssetScope, NeverTheFileSystemRootNorTheHomeFolder) {
+  test_support::TempFolder home{"asset-scope-home"};
+  fs::create_directory(home / "vault");
+  fs::create_directory_symlink(home.path(), home / "vault" / "up");
+  platform::KnownFolders folders;
+  folders.profile = home.path();
+  test_support::BareApp app(folders);
+  ASSERT_TRUE(app.states_for_testing().manage(asset_scope::AllowedAssetScopeRoots{}));
+
+  struct Case {
+    std::string folder;
+    std::string cause;
+  } cases[] = {
+      {"/", "the file-system root is never served"},
+      {"/tmp/../", "the file-system root is never served"},
+      {home.path().string(), "the home folder is never served"},
+      {(home / "vault" / "up").string(), "the home folder is never served"},
+      {(home / "vault" / "..").string(), "the home folder is never served"},
+  };
+  for (const auto& c : cases) {
+    Status refused = asset_scope::allow_vault_asset_scope(app, c.folder);
+    ASSERT_FALSE(refused) << c.folder;
+    EXPECT_EQ(refused.error(), "Failed to allow asset access for " + c.folder + ": " + c.cause);
+  }
+  EXPECT_TRUE(app.asset_scope().allowed().empty());
+  EXPECT_TRUE(app.state<asset_scope::AllowedAssetScopeRoots>().lock()->roots.empty());
+  // A folder below the home folder is a vault like any other.
+  EXPECT_TRUE(asset_scope::allow_vault_asset_scope(app, (home / "vault").string()));
+  // The scope itself refuses the root, whoever asks.
+  EXPECT_FALSE(app.asset_scope().allow_directory("/"));
+  EXPECT_FALSE(app.asset_scope().allow_directory("/usr/.."));
+}
+
 }  // namespace
 }  // namespace brelto::asset_scope

@@ -163,6 +163,8 @@ TEST_F(InvokeHandlerTest, BlockingWorkThatThrowsIsTheFailureOfItsJob) {
       {"search_vault", "Search task failed: boom"},
       {"detect_renames", "Rename detection task panicked: boom"},
       {"download_remote_image_to_vault", "Remote image task failed: boom"},
+      {"read_text_from_clipboard", "Native clipboard task failed: boom"},
+      {"copy_text_to_clipboard", "Native clipboard task failed: boom"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(dispatch::find_command(c.command)->mode, dispatch::RunMode::BlockingTask) << c.command;

@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 Sandbox::Sandbox() {
   fs::create_directories(root() / "bin");
   fs::create_directories(home());
+  // The runtime folder holds the single-instance socket: one per sandbox.
+  fs::create_directories(root() / "run");
+  fs::permissions(root() / "run", fs::perms::owner_all);
   fs::copy_file(BRELTO_TESTHOST_PATH, executable());
 }
 
@@ -27,6 +30,7 @@ HostSession::HostSession(const Sandbox& sandbox, std::vector<std::pair<std::stri
                             {"XDG_CONFIG_HOME", std::nullopt},
                             {"XDG_DATA_HOME", (sandbox.home() / ".local" / "share").string()},
                             {"XDG_CACHE_HOME", (sandbox.home() / ".cache").string()},
+                            {"XDG_RUNTIME_DIR", (sandbox.root() / "run").string()},
                             {"brelto_app_config_namespace", std::nullopt},
                             {"BRELTO_TEST_HOST", std::nullopt}};
         for (auto& [key, value] : extra_env) launch.env_changes.emplace_back(key, value);

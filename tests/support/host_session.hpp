@@ -27,6 +27,7 @@ class Sandbox {
   std::filesystem::path executable() const { return root() / "bin" / "brelto"; }
   std::filesystem::path config_dir() const { return home() / ".config" / "com.brelto.app"; }
   std::filesystem::path log_dir() const { return root() / "bin" / "logs"; }
+  std::filesystem::path runtime_dir() const { return root() / "run"; }
 
  private:
   TempFolder folder_{"brelto-e2e"};
