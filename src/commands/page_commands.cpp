@@ -1,5 +1,6 @@
 #include "commands/page_commands.hpp"
 
+#include "commands/app_icon/app_icon_commands.hpp"
 #include "commands/asset_scope/asset_scope_commands.hpp"
 #include "commands/doc_cache/doc_cache_commands.hpp"
 #include "commands/doctor/doctor_commands.hpp"
@@ -39,6 +40,7 @@
 namespace brelto::commands {
 
 void register_page_commands(dispatch::CommandRegistry& registry) {
+  register_app_icon_commands(registry);
   register_asset_scope_commands(registry);
   register_log_commands(registry);
   register_settings_commands(registry);

@@ -13,6 +13,13 @@ void apply_test_knobs(HeadlessOptions& options) {
   if (auto scale = knobs.find("scale_factor"); scale != knobs.end() && scale->is_number()) {
     options.scale_factor = scale->get<double>();
   }
+  if (auto mirrors = knobs.find("font_mirrors"); mirrors != knobs.end() && mirrors->is_array()) {
+    std::vector<std::string> templates;
+    for (const auto& mirror : *mirrors) {
+      if (mirror.is_string()) templates.push_back(mirror.get<std::string>());
+    }
+    options.font_mirrors = std::move(templates);
+  }
   if (auto monitors = knobs.find("monitors"); monitors != knobs.end() && monitors->is_array()) {
     options.monitors.clear();
     int index = 0;

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "app_config/config_roots.hpp"
+#include "app_icon/app_icon.hpp"
+#include "fonts/font_prefetch.hpp"
 #include "log/log.hpp"
 #include "logging/setup_logging.hpp"
 #include "platform/app_folders.hpp"
@@ -47,8 +49,9 @@ Status setup_hook(platform::AppHandle& app) {
     if (root.is_absolute()) platform::APP_CACHE_ROOT.set(root);
   }
   if (auto status = setup(app); !status) return status;
-  // The font thread and the plugins folder watcher start here once their
-  // subsystems are built.
+  // The plugins folder watcher starts here once its subsystem is built.
+  static std::once_flag font_thread;
+  std::call_once(font_thread, [&app] { fonts::start_font_thread(app.paths().app_data); });
   return {};
 }
 
@@ -83,8 +86,7 @@ Status setup(platform::AppHandle& app) {
 
   prepare_main_window(app);
 
-  // Still to join setup as its subsystem is built: the application icon for
-  // the theme mode "light".
+  if (auto icon = app_icon::apply_app_icon(app, "light"); !icon) return icon;
 
   // Once per process, whatever calls setup again.
   static std::once_flag startup_tasks;

@@ -9,6 +9,8 @@
 
 #include "asset_scope/allow_vault_asset_scope.hpp"
 #include "dispatch/invoke_handler.hpp"
+#include "fonts/font_scheme.hpp"
+#include "fonts/manifest.hpp"
 #include "platform/headless_host.hpp"
 #include "platform/process.hpp"
 #include "platform/process_info.hpp"
@@ -111,8 +113,9 @@ int run() {
   builder.invoke_handler([](platform::AppHandle& app, platform::CommandCall& call) {
     return dispatch::invoke_handler(app_commands(), app, call);
   });
-  // The URI schemes `breltoplugin` (plugin files) and `vuvarerizi` (fonts)
-  // are registered here as their handlers are built.
+  // The URI scheme `breltoplugin` (plugin files) is registered here once its
+  // handler is built.
+  builder.register_uri_scheme(std::string(fonts::kFontScheme), fonts::serve_font_request);
   builder.setup(setup_hook);
 
   std::optional<platform::AppContext> context = build_context_on_big_stack();
@@ -125,6 +128,7 @@ int run() {
 
   platform::HeadlessOptions options;
   platform::apply_test_knobs(options);
+  if (options.font_mirrors) fonts::override_font_mirrors(*options.font_mirrors);
   platform::HeadlessApp app(std::move(builder), std::move(*context), platform::resolve_known_folders(), options);
   app.start_reading(STDIN_FILENO);
   int code = app.run(run_event_handler);
