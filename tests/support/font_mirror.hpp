@@ -1,6 +1,6 @@
 #pragma once
 // A loopback mirror of the font packages: serves the published font files
-// of tools/fonts_manifest/node_modules at "/npm/{pkg}@{version}/{path}",
+// of the font packages at "/npm/{pkg}@{version}/{path}",
 // with answers a test can replace per path (a damaged body, a status).
 
 #include <atomic>
@@ -15,11 +15,8 @@
 
 namespace brelto::test_support {
 
-inline std::filesystem::path font_packages_folder() {
-  // This header sits in tests/support of the source tree.
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tools" / "fonts_manifest" /
-         "node_modules";
-}
+// tools/fonts_manifest/node_modules, or the folder the build was pointed at.
+inline std::filesystem::path font_packages_folder() { return BRELTO_FONT_PACKAGES_DIR; }
 
 class FontMirror {
  public:
