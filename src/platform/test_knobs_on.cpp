@@ -6,6 +6,9 @@
 namespace brelto::platform {
 
 void apply_test_knobs(HeadlessOptions& options) {
+  // A test host never reaches the real font mirrors, not even from the font
+  // thread of a long test; a test names its loopback mirror.
+  options.font_mirrors = std::vector<std::string>{};
   const char* raw = std::getenv("BRELTO_TEST_HOST");
   if (raw == nullptr) return;
   auto knobs = json::Value::parse(raw, nullptr, false);
