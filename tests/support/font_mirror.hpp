@@ -15,8 +15,15 @@
 
 namespace brelto::test_support {
 
-// tools/fonts_manifest/node_modules, or the folder the build was pointed at.
-inline std::filesystem::path font_packages_folder() { return BRELTO_FONT_PACKAGES_DIR; }
+// tools/fonts_manifest/node_modules, or the folder the build was pointed at,
+// as the build wrote it beside the test binaries.
+inline std::filesystem::path font_packages_folder() {
+  static const std::filesystem::path folder = [] {
+    const auto named = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "font-packages-dir.txt";
+    return std::filesystem::path(read_file(named).value_or(std::string()));
+  }();
+  return folder;
+}
 
 class FontMirror {
  public:
