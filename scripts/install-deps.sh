@@ -11,6 +11,7 @@ packages=(
   ceph-mon ceph-osd radosgw ceph-common rclone
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14 mold
+  libfontconfig-dev libpng-dev
   xvfb xclip
   nodejs
   libbrotli-dev chromium
@@ -24,6 +25,14 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# The font packages the fonts manifest is generated from, at the versions
+# of their lockfile.
+font_packages="$(dirname "$0")/../tools/fonts_manifest"
+if [ ! -f "$font_packages/node_modules/.package-lock.json" ] ||
+   ! cmp -s "$font_packages/package-lock.json" "$font_packages/node_modules/.package-lock.json.installed"; then
+  (cd "$font_packages" && npm ci --ignore-scripts --no-audit --no-fund --silent &&
+   cp package-lock.json node_modules/.package-lock.json.installed)
+fi
 # The browser driver of the page's end-to-end test, pinned by its lockfile.
 install_browser_driver() {
   local folder

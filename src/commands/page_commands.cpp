@@ -1,5 +1,6 @@
 #include "commands/page_commands.hpp"
 
+#include "commands/app_icon/app_icon_commands.hpp"
 #include "commands/app_updater/app_update_commands.hpp"
 #include "commands/asset_scope/asset_scope_commands.hpp"
 #include "commands/clipboard/clipboard_commands.hpp"
@@ -48,6 +49,7 @@
 namespace brelto::commands {
 
 void register_page_commands(dispatch::CommandRegistry& registry) {
+  register_app_icon_commands(registry);
   register_asset_scope_commands(registry);
   register_clipboard_commands(registry);
   register_window_commands(registry);

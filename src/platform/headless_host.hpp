@@ -44,6 +44,8 @@ struct HeadlessOptions {
   std::function<void(std::string_view)> output;
   Runtime::Options runtime;
   std::chrono::milliseconds exit_stall_limit = kExitStallLimit;
+  // Test builds only: the font mirror templates, instead of the manifest's.
+  std::optional<std::vector<std::string>> font_mirrors;
 };
 
 // The monitor set of a machine whose monitors are not configured: one full

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/digest.hpp"
+
 namespace brelto::platform {
 
 namespace {
@@ -159,6 +161,13 @@ HeadlessWindowState HeadlessWindow::snapshot() const {
   return state_;
 }
 
+Status HeadlessWindow::set_icon(const WindowIcon& icon) {
+  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return fail("the icon's pixels do not fill its size");
+  std::lock_guard lock(mutex_);
+  state_.icon = icon;
+  return {};
+}
+
 json::Value HeadlessWindow::describe() const {
   HeadlessWindowState s = snapshot();
   return {
@@ -177,6 +186,13 @@ json::Value HeadlessWindow::describe() const {
       {"maximized", s.maximized},
       {"fullscreen", s.fullscreen},
       {"decorations", s.decorations},
+      // The icon as its size and the SHA-256 of its pixels.
+      {"icon", s.icon ? json::Value{{"width", s.icon->width},
+                                    {"height", s.icon->height},
+                                    {"rgba_sha256", sha256_hex(std::string_view(
+                                                        reinterpret_cast<const char*>(s.icon->rgba.data()),
+                                                        s.icon->rgba.size()))}}
+                      : json::Value(nullptr)},
       {"webview",
        {{"browser_accelerator_keys", s.webview.browser_accelerator_keys},
         {"default_context_menus", s.webview.default_context_menus},

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct HeadlessWindowState {
   bool fullscreen = false;
   bool decorations = true;
   WebViewSettings webview;
+  // The last icon set, if any.
+  std::optional<WindowIcon> icon;
 };
 
 class HeadlessWindow final : public Window {
@@ -58,6 +61,7 @@ class HeadlessWindow final : public Window {
   Status unmaximize() override;
   Status minimize() override;
   Status update_webview_settings(const std::function<void(WebViewSettings&)>& change) override;
+  Status set_icon(const WindowIcon& icon) override;
 
   // Changes made from outside (the channel's injected window events).
   void change(const std::function<void(HeadlessWindowState&)>& edit);

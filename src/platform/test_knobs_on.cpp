@@ -38,6 +38,9 @@ void apply_update_knobs(const json::Value& knobs) {
 }  // namespace
 
 void apply_test_knobs(HeadlessOptions& options) {
+  // A test host never reaches the real font mirrors, not even from the font
+  // thread of a long test; a test names its loopback mirror.
+  options.font_mirrors = std::vector<std::string>{};
   const char* raw = std::getenv("BRELTO_TEST_HOST");
   if (raw == nullptr) return;
   auto knobs = json::Value::parse(raw, nullptr, false);
@@ -45,6 +48,13 @@ void apply_test_knobs(HeadlessOptions& options) {
   if (auto updates = knobs.find("updates"); updates != knobs.end() && updates->is_object()) apply_update_knobs(*updates);
   if (auto scale = knobs.find("scale_factor"); scale != knobs.end() && scale->is_number()) {
     options.scale_factor = scale->get<double>();
+  }
+  if (auto mirrors = knobs.find("font_mirrors"); mirrors != knobs.end() && mirrors->is_array()) {
+    std::vector<std::string> templates;
+    for (const auto& mirror : *mirrors) {
+      if (mirror.is_string()) templates.push_back(mirror.get<std::string>());
+    }
+    options.font_mirrors = std::move(templates);
   }
   if (auto monitors = knobs.find("monitors"); monitors != knobs.end() && monitors->is_array()) {
     options.monitors.clear();

@@ -37,6 +37,16 @@ struct WebViewSettings {
   bool password_autosave = true;
 };
 
+// A window icon: 8-bit RGBA pixels, row by row.
+struct WindowIcon {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// Checks that the pixels fill the size exactly.
+Result<WindowIcon> make_window_icon(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -63,6 +73,12 @@ class Window {
   virtual Status maximize() { return fail("the window cannot be maximized"); }
   virtual Status unmaximize() { return fail("the window cannot be unmaximized"); }
   virtual Status minimize() { return fail("the window cannot be minimized"); }
+
+  // The icon of the title bar and the task bar button.
+  virtual Status set_icon(const WindowIcon& icon) {
+    (void)icon;
+    return fail("this window has no icon");
+  }
 
   // Changes the settings of the window's web view.
   virtual Status update_webview_settings(const std::function<void(WebViewSettings&)>& change) = 0;

@@ -1,14 +1,14 @@
 #include "settings/workspace_colors.hpp"
 
-#include <algorithm>
-
 #include "base/text.hpp"
+#include "settings/workspace_color_contract.hpp"
 #include "text/unicode.hpp"
 
 namespace brelto::settings {
 
 bool is_workspace_color(std::string_view name) {
-  return std::find(kWorkspaceColorNames.begin(), kWorkspaceColorNames.end(), name) != kWorkspaceColorNames.end();
+  const auto& colors = workspace_color_contract().colors;
+  return colors.find(std::string(name)) != colors.end();
 }
 
 std::optional<std::string> trimmed_ascii_lowercase(std::string_view text) {

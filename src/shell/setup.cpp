@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "app_config/config_roots.hpp"
+#include "app_icon/app_icon.hpp"
+#include "fonts/font_prefetch.hpp"
 #include "log/log.hpp"
 #include "logging/setup_logging.hpp"
 #include "platform/app_folders.hpp"
@@ -48,6 +50,9 @@ Status setup_hook(platform::AppHandle& app) {
     if (root.is_absolute()) platform::APP_CACHE_ROOT.set(root);
   }
   if (auto status = setup(app); !status) return status;
+  // The plugins folder watcher starts here once its subsystem is built.
+  static std::once_flag font_thread;
+  std::call_once(font_thread, [&app] { fonts::start_font_thread(app.paths().app_data); });
   // The font thread starts here once its subsystem is built.
   if (auto watching = plugins::start_plugins_watcher(app); !watching) {
     log::warn("brelto_lib", "Plugin watcher not started: {}", watching.error());
@@ -86,8 +91,7 @@ Status setup(platform::AppHandle& app) {
 
   prepare_main_window(app);
 
-  // Still to join setup as its subsystem is built: the application icon for
-  // the theme mode "light".
+  if (auto icon = app_icon::apply_app_icon(app, "light"); !icon) return icon;
 
   // Once per process, whatever calls setup again.
   static std::once_flag startup_tasks;

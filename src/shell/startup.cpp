@@ -10,6 +10,8 @@
 
 #include "asset_scope/allow_vault_asset_scope.hpp"
 #include "dispatch/invoke_handler.hpp"
+#include "fonts/font_scheme.hpp"
+#include "fonts/manifest.hpp"
 #include "platform/headless_host.hpp"
 #include "platform/process.hpp"
 #include "platform/process_info.hpp"
@@ -128,7 +130,7 @@ int run() {
     return dispatch::invoke_handler(app_commands(), app, call);
   });
   builder.register_uri_scheme(std::string(plugins::kPluginScheme), plugins::serve_plugin_request);
-  // The font scheme `vuvarerizi` is registered here once its handler is built.
+  builder.register_uri_scheme(std::string(fonts::kFontScheme), fonts::serve_font_request);
   builder.setup(setup_hook);
 
   std::optional<platform::AppContext> context = build_context_on_big_stack();
@@ -141,6 +143,7 @@ int run() {
 
   platform::HeadlessOptions options;
   platform::apply_test_knobs(options);
+  if (options.font_mirrors) fonts::override_font_mirrors(*options.font_mirrors);
   platform::HeadlessApp app(std::move(builder), std::move(*context), platform::resolve_known_folders(), options);
   app.start_reading(STDIN_FILENO);
   if (instance) {

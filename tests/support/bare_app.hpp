@@ -1,11 +1,12 @@
 #pragma once
 // An application handle with nothing in it but what a test gives: known
-// folders and, when asked for, a real runtime. Windows, events and plug-ins
-// are accepted and dropped.
+// folders, when asked for, a real runtime, and the windows a test adds.
+// Events and plug-ins are accepted and dropped.
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/host.hpp"
 #include "platform/runtime.hpp"
@@ -29,8 +30,18 @@ class BareApp final : public platform::AppHandle {
   const platform::KnownFolders& paths() const override { return paths_; }
   const platform::AppContext& context() const override { return context_; }
   platform::AssetScope& asset_scope() override { return asset_scope_; }
-  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
-  std::vector<std::string> window_labels() override { return {}; }
+  void add_window(std::shared_ptr<platform::Window> window) { windows_.push_back(std::move(window)); }
+  std::shared_ptr<platform::Window> window(std::string_view label) override {
+    for (const auto& window : windows_) {
+      if (window->label() == label) return window;
+    }
+    return nullptr;
+  }
+  std::vector<std::string> window_labels() override {
+    std::vector<std::string> labels;
+    for (const auto& window : windows_) labels.push_back(window->label());
+    return labels;
+  }
   Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
   Status emit_all(std::string_view, std::string_view) override { return {}; }
   Status add_plugin(platform::Plugin) override { return {}; }
@@ -45,6 +56,7 @@ class BareApp final : public platform::AppHandle {
   platform::AppContext context_;
   platform::AssetScope asset_scope_;
   std::unique_ptr<platform::Runtime> runtime_;
+  std::vector<std::shared_ptr<platform::Window>> windows_;
 };
 
 }  // namespace brelto::test_support
