@@ -25,14 +25,22 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# Debian's nodejs comes without npm; other builds of it bring their own.
+if ! command -v npm > /dev/null 2>&1; then
+  missing+=(npm)
+fi
+
 # The font packages the fonts manifest is generated from, at the versions
 # of their lockfile.
-font_packages="$(dirname "$0")/../tools/fonts_manifest"
-if [ ! -f "$font_packages/node_modules/.package-lock.json" ] ||
-   ! cmp -s "$font_packages/package-lock.json" "$font_packages/node_modules/.package-lock.json.installed"; then
-  (cd "$font_packages" && npm ci --ignore-scripts --no-audit --no-fund --silent &&
-   cp package-lock.json node_modules/.package-lock.json.installed)
-fi
+install_font_packages() {
+  local font_packages
+  font_packages="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/fonts_manifest"
+  if [ ! -f "$font_packages/node_modules/.package-lock.json" ] ||
+     ! cmp -s "$font_packages/package-lock.json" "$font_packages/node_modules/.package-lock.json.installed"; then
+    (cd "$font_packages" && npm ci --ignore-scripts --no-audit --no-fund --silent &&
+     cp package-lock.json node_modules/.package-lock.json.installed)
+  fi
+}
 # The browser driver of the page's end-to-end test, pinned by its lockfile.
 install_browser_driver() {
   local folder
@@ -42,8 +50,14 @@ install_browser_driver() {
   fi
 }
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The npm packages, each pinned by its lockfile.
+install_npm_packages() {
+  install_font_packages
   install_browser_driver
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_npm_packages
   exit 0
 fi
 
@@ -56,4 +70,4 @@ fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-install_browser_driver
+install_npm_packages
