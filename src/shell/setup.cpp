@@ -6,6 +6,7 @@
 #include "log/log.hpp"
 #include "logging/setup_logging.hpp"
 #include "platform/app_folders.hpp"
+#include "plugins/plugins_watcher.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/desktop_runtime/named_thread.hpp"
 #include "shell/desktop_runtime/startup_tasks.hpp"
@@ -47,8 +48,10 @@ Status setup_hook(platform::AppHandle& app) {
     if (root.is_absolute()) platform::APP_CACHE_ROOT.set(root);
   }
   if (auto status = setup(app); !status) return status;
-  // The font thread and the plugins folder watcher start here once their
-  // subsystems are built.
+  // The font thread starts here once its subsystem is built.
+  if (auto watching = plugins::start_plugins_watcher(app); !watching) {
+    log::warn("brelto_lib", "Plugin watcher not started: {}", watching.error());
+  }
   return {};
 }
 

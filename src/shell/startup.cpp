@@ -13,6 +13,7 @@
 #include "platform/process.hpp"
 #include "platform/process_info.hpp"
 #include "platform/test_knobs.hpp"
+#include "plugins/plugin_scheme.hpp"
 #include "plugins/plugins_watcher_state.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_configuration.hpp"
@@ -111,8 +112,8 @@ int run() {
   builder.invoke_handler([](platform::AppHandle& app, platform::CommandCall& call) {
     return dispatch::invoke_handler(app_commands(), app, call);
   });
-  // The URI schemes `breltoplugin` (plugin files) and `vuvarerizi` (fonts)
-  // are registered here as their handlers are built.
+  builder.register_uri_scheme(std::string(plugins::kPluginScheme), plugins::serve_plugin_request);
+  // The font scheme `vuvarerizi` is registered here once its handler is built.
   builder.setup(setup_hook);
 
   std::optional<platform::AppContext> context = build_context_on_big_stack();
