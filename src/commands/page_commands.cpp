@@ -16,6 +16,7 @@
 #include "commands/git/git_workspace_commands.hpp"
 #include "commands/logging/log_commands.hpp"
 #include "commands/plugins/plugin_commands.hpp"
+#include "commands/plugins/plugin_registry_commands.hpp"
 #include "commands/settings/settings_commands.hpp"
 #include "commands/sync/sync_commands.hpp"
 #include "commands/vault/attachments/attachment_commands.hpp"
@@ -61,6 +62,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_git_remote_commands(registry);
   register_scan_commands(registry);
   register_plugin_commands(registry);
+  register_plugin_registry_commands(registry);
   register_search_commands(registry);
   register_doc_cache_commands(registry);
   register_note_io_commands(registry);
