@@ -1,7 +1,7 @@
 #pragma once
 // An HTTPS server on 127.0.0.1 for tests, with a throw-away CA made by the
-// openssl command: the server's certificate names 127.0.0.1 and
-// "localhost", and a client trusts it through the CA file alone. Each
+// openssl command: the server's certificate names 127.0.0.1, "localhost"
+// and "public.test" (a public host the tests' resolver stands in for), and a client trusts it through the CA file alone. Each
 // connection's request head is handed to the script, whose bytes (a whole
 // response) are sent back before the connection is closed. One connection
 // at a time; the server stops with the object.
@@ -37,7 +37,7 @@ class TestCertificates {
         "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=brelto-test-ca -keyout ca.key -out ca.pem "
         "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign >/dev/null 2>&1 && "
         "openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server.key -out server.csr >/dev/null 2>&1 && "
-        "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > server.ext && "
+        "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:public.test\\nbasicConstraints=CA:FALSE\\n' > server.ext && "
         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext "
         "-out server.pem >/dev/null 2>&1";
     if (std::system(script.c_str()) != 0) throw std::runtime_error("openssl could not make the test certificates");

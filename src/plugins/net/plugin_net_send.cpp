@@ -108,6 +108,7 @@ tl::expected<PluginNetResponse, NetRequestError> send_plugin_net_request(std::st
     request.head_timeout = left;
     request.read_timeout = left;
     request.total_timeout = left;
+    if (hooks) request.ca_file = hooks->ca_file;
     request.max_body_bytes = kPluginNetMaxResponseBytes;
     request.truncate_long_body = true;
     auto answer = platform::http_get(request);

@@ -48,6 +48,8 @@ tl::expected<PluginNetResponse, NetRequestError> send_plugin_net_request(std::st
 struct PluginNetTestHooks {
   std::function<std::optional<std::vector<platform::IpAddress>>(std::string_view host)> resolve;
   std::function<std::optional<std::uint16_t>(const platform::IpAddress& address, std::uint16_t port)> loopback_port;
+  // The only CA certificates trusted; empty for the system's.
+  std::string ca_file;
 };
 void set_plugin_net_test_hooks(std::optional<PluginNetTestHooks> hooks);
 
