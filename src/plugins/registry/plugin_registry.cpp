@@ -8,6 +8,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/digest.hpp"
+#include "base/text.hpp"
 #include "json/record.hpp"
 #include "log/log.hpp"
 #include "platform/http_client.hpp"
@@ -28,6 +29,14 @@ constexpr std::size_t kRegistryPermissionMaxBytes = 64;
 struct RegistryDocument {
   std::uint32_t version = 0;
   std::vector<RegistryEntry> plugins;
+};
+
+// An entry's archive digest, read beside the entry's own fields.
+struct RegistryEntryDigest {
+  std::optional<std::string> sha256;
+};
+struct RegistryDigests {
+  std::vector<RegistryEntryDigest> plugins;
 };
 
 std::mutex& registry_hooks_lock() {
@@ -99,6 +108,33 @@ struct brelto::json::Record<brelto::plugins::RegistryDocument> {
   static constexpr auto fields = std::tuple{field("version", &R::version), field("plugins", &R::plugins)};
 };
 
+template <>
+struct brelto::json::Record<brelto::plugins::RegistryDigests> {
+  using R = brelto::plugins::RegistryDigests;
+  static constexpr std::string_view name = "RegistryDigests";
+  static constexpr auto fields = std::tuple{field("plugins", &R::plugins).defaulted()};
+};
+
+// Any entry form reads; only an object's string "sha256" is kept.
+template <>
+struct brelto::json::Codec<brelto::plugins::RegistryEntryDigest> {
+  template <class Src>
+  static bool read(Src& src, brelto::plugins::RegistryEntryDigest& out) {
+    Value entry;
+    if (!src.read_value(entry)) return false;
+    if (entry.is_object()) {
+      if (auto digest = entry.find("sha256"); digest != entry.end() && digest->is_string()) {
+        out.sha256 = digest->get<std::string>();
+      }
+    }
+    return true;
+  }
+  template <class Out>
+  static void write(Out& out, const brelto::plugins::RegistryEntryDigest&) {
+    out.write_null();
+  }
+};
+
 namespace brelto::plugins {
 
 std::string RegistryError::text() const { return fmt::format("brelto:plugin-registry:{}: {}", code, message); }
@@ -109,6 +145,10 @@ RegistryResult<std::vector<RegistryEntry>> validate_registry_document(std::strin
   if (document->version != 1) {
     return registry_fail("unsupported-version",
                          fmt::format("the registry is schema {} and this build understands {}", document->version, 1));
+  }
+  // The document read as a whole already; the object form's digests.
+  if (auto digests = json::read<RegistryDigests>(text); digests && digests->plugins.size() == document->plugins.size()) {
+    for (std::size_t i = 0; i < digests->plugins.size(); ++i) document->plugins[i].sha256 = digests->plugins[i].sha256;
   }
   std::set<std::string> seen;
   for (const auto& entry : document->plugins) {
@@ -222,6 +262,9 @@ RegistryResult<StagedPlugin> stage_registry_plugin(const std::vector<RegistryEnt
   auto body = download_capped(client, entry->download_url,
                               {"download-failed", "the download answered {}", kStagedArchiveMaxBytes, "archive-too-large"});
   if (!body) return tl::unexpected(std::move(body).error());
+  if (entry->sha256 && ascii_lowercase(*entry->sha256) != sha256_hex(*body)) {
+    return registry_fail("download-failed", "the download does not match the registry's sha256 digest");
+  }
 
   const fs::path folder = staging_folder_of(cache_folder);
   std::error_code made;

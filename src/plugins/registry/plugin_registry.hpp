@@ -33,6 +33,9 @@ struct RegistryEntry {
   std::optional<std::string> icon;
   std::vector<std::string> permissions;
   std::optional<std::string> release_notes;
+  // The archive's SHA-256 (hex) when the registry lists one under
+  // "sha256"; checked on staging, never shown to the page.
+  std::optional<std::string> sha256;
 };
 
 struct RegistryError {

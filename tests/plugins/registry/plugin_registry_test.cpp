@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/digest.hpp"
 #include "json/record.hpp"
 #include "support/temp_folder.hpp"
 #include "support/tls_loopback_server.hpp"
@@ -24,6 +25,11 @@ std::string entry_json(const std::string& id, const std::string& extra = {}) {
   return R"({"id":")" + id + R"(","name":"N","version":"1.0","minAppVersion":"0.1","downloadUrl":"https://x.test/a.zip")" +
          extra + "}";
 }
+std::string ascii_uppercase_for_test(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::string document_of(const std::string& entries) { return R"({"version":1,"plugins":[)" + entries + "]}"; }
 
 struct DocumentCase {
@@ -259,6 +265,27 @@ TEST_F(RegistryHttpsTest, StagingRefusals) {
   auto downgraded = stage_registry_plugin(*entries, cache_.path(), "acme");
   ASSERT_FALSE(downgraded.has_value());
   EXPECT_EQ(downgraded.error().code, "download-failed");
+}
+
+TEST_F(RegistryHttpsTest, AnArchiveDigestTheRegistryListsIsChecked) {
+  const std::string good = sha256_hex("archive");
+  const std::string registry = document_of(
+      R"({"id":"ok","name":"N","version":"1","minAppVersion":"0","downloadUrl":")" + server_->url("/a.zip") +
+      R"(","sha256":")" + ascii_uppercase_for_test(good) + R"("},)" +
+      R"({"id":"bad","name":"N","version":"1","minAppVersion":"0","downloadUrl":")" + server_->url("/a.zip") +
+      R"(","sha256":")" + sha256_hex("other") + R"("})");
+  serve(registry, "archive");
+  auto entries = fetch_registry_document();
+  ASSERT_TRUE(entries.has_value()) << entries.error().text();
+  EXPECT_EQ(entries->at(0).sha256, ascii_uppercase_for_test(good));
+  // The digest stays native: the page's record is unchanged.
+  EXPECT_EQ(json::write_compact(entries->at(0)).find("sha256"), std::string::npos);
+  EXPECT_TRUE(stage_registry_plugin(*entries, cache_.path(), "ok").has_value());
+  auto refused = stage_registry_plugin(*entries, cache_.path(), "bad");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text(),
+            "brelto:plugin-registry:download-failed: the download does not match the registry's sha256 digest");
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache_.path() / "plugin-staging"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
