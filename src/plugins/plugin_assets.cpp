@@ -9,6 +9,7 @@
 
 #include "archive/safe_extract.hpp"
 #include "base/atomic_file.hpp"
+#include "base/text.hpp"
 #include "plugins/plugin_manifest.hpp"
 #include "text/utf8.hpp"
 
@@ -75,11 +76,8 @@ std::string_view plugin_asset_mime_type(const fs::path& file) {
   if (name == "..") return kOctetStream;
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return kOctetStream;
-  std::string extension = name.substr(dot + 1);
+  const std::string extension = ascii_lowercase(name.substr(dot + 1));
   if (extension.empty() || !text::is_utf8(extension)) return kOctetStream;
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   for (const auto& [known, type] : kMimeTypes) {
     if (known == extension) return type;
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/text.hpp"
 #include "log/log.hpp"
 #include "plugins/plugin_assets.hpp"
 #include "plugins/plugin_install.hpp"
@@ -11,15 +12,6 @@ namespace brelto::plugins {
 namespace {
 
 constexpr std::string_view kPluginsLogTarget = "brelto_lib::plugins";
-
-bool is_ascii_case_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The path of a request URI ("scheme://host/path?query" or "/path?query"),
 // still percent-encoded; "/" when it has none.
@@ -44,7 +36,7 @@ int status_for_code(std::string_view code) {
 
 std::string plugin_allow_origin(const platform::SchemeRequest& request) {
   for (const auto& [name, value] : request.headers) {
-    if (!is_ascii_case_equal(name, "origin")) continue;
+    if (!equals_ascii_case_insensitive(name, "origin")) continue;
     for (char c : value) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return "*";

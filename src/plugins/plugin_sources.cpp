@@ -13,6 +13,7 @@
 
 #include "archive/safe_extract.hpp"
 #include "base/atomic_file.hpp"
+#include "base/text.hpp"
 #include "plugins/plugin_manifest.hpp"
 #include "text/utf8.hpp"
 
@@ -51,10 +52,7 @@ std::optional<std::string> file_extension(const fs::path& path) {
 
 bool is_zip_extension(const fs::path& path) {
   auto extension = file_extension(path);
-  if (!extension || !text::is_utf8(*extension) || extension->size() != 3) return false;
-  std::string lower;
-  for (char c : *extension) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  return lower == "zip";
+  return extension && text::is_utf8(*extension) && equals_ascii_case_insensitive(*extension, "zip");
 }
 
 PluginError too_many_files_error() {
@@ -71,7 +69,7 @@ bool count_plugin_file(PluginFolderCounters& counters, std::uint64_t size) {
   return counters.files <= kMaxPluginFiles && counters.bytes <= kMaxPluginBytes;
 }
 
-PluginError listing_error(const fs::path& folder, const std::error_code& error) {
+PluginError plugin_listing_error(const fs::path& folder, const std::error_code& error) {
   return PluginError{plugin_codes::kIo, fmt::format("could not read {}: {}", folder.string(), error.message())};
 }
 
@@ -213,21 +211,21 @@ PluginResult<void> copy_plugin_folder(const fs::path& from, const fs::path& to, 
                                       PluginFolderCounters& counters) {
   std::error_code error;
   fs::directory_iterator it(from, error);
-  if (error) return tl::unexpected(listing_error(from, error));
+  if (error) return tl::unexpected(plugin_listing_error(from, error));
   // Sorted, so a copy that stops at a limit stops at the same file each time.
   std::vector<fs::directory_entry> entries;
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
     entries.push_back(*it);
   }
-  if (error) return tl::unexpected(listing_error(from, error));
+  if (error) return tl::unexpected(plugin_listing_error(from, error));
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
   for (const auto& entry : entries) {
     const std::string name = text::utf8_lossy(entry.path().filename().string());
     if (top_level && !name.empty() && name.front() == '.') continue;
     const auto status = entry.symlink_status(error);
-    if (error) return tl::unexpected(listing_error(from, error));
+    if (error) return tl::unexpected(plugin_listing_error(from, error));
     if (fs::is_symlink(status)) {
       return plugin_fail(plugin_codes::kUnsupportedArchive, fmt::format("{} is a symbolic link", entry.path().string()));
     }
@@ -277,7 +275,7 @@ PluginResult<PluginSourceInspection> read_plugin_source(const fs::path& source) 
 PluginResult<void> check_plugin_folder_limits(const fs::path& folder, PluginFolderCounters& counters) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
-  if (error) return tl::unexpected(listing_error(folder, error));
+  if (error) return tl::unexpected(plugin_listing_error(folder, error));
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
     const auto status = it->symlink_status(error);
@@ -288,7 +286,7 @@ PluginResult<void> check_plugin_folder_limits(const fs::path& folder, PluginFold
     }
     if (!count_plugin_file(counters, listed_size(*it))) return tl::unexpected(too_many_files_error());
   }
-  if (error) return tl::unexpected(listing_error(folder, error));
+  if (error) return tl::unexpected(plugin_listing_error(folder, error));
   return {};
 }
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kWatcherLogTarget = "brelto_lib::plugins_watcher";
+constexpr std::string_view kPluginsWatcherLogTarget = "brelto_lib::plugins_watcher";
 
 bool counts_as_change(const platform::FsEvent& event) {
   return event.kind != platform::FsEventKind::Access && event.kind != platform::FsEventKind::Other;
@@ -135,7 +135,7 @@ Status start_plugins_watcher(platform::AppHandle& app) {
     json::Value payload = json::Value::object();
     payload["id"] = id ? json::Value(*id) : json::Value(nullptr);
     if (auto sent = handle->emit_all(kPluginsChangedEvent, payload.dump()); !sent) {
-      log::warn(kWatcherLogTarget, "Failed to emit {}: {}", kPluginsChangedEvent, sent.error());
+      log::warn(kPluginsWatcherLogTarget, "Failed to emit {}: {}", kPluginsChangedEvent, sent.error());
     }
   });
   if (!running) return fail(std::move(running.error()));

@@ -99,5 +99,23 @@ TEST_F(PluginsE2e, APickedFolderIsInstalledServedWatchedAndRemoved) {
   EXPECT_FALSE(fs::exists(plugins() / "acme"));
 }
 
+TEST(PluginsWatcherE2e, APluginsFolderThatCannotBeMadeLeavesTheAppRunningWithoutEvents) {
+  Sandbox sandbox;
+  const fs::path blocked = sandbox.home() / ".local" / "share" / "com.brelto.app" / "plugins";
+  write_text_file(blocked, "a file where the plugins folder belongs");
+  HostSession host(sandbox);
+  // Setup has run once the host is ready: its warning is in the log.
+  const std::string log = test_support::read_text_file(sandbox.log_dir() / "brelto.log");
+  EXPECT_NE(log.find("Plugin watcher not started: could not create the plugin directory " + blocked.string() + ": "),
+            std::string::npos)
+      << log;
+  Json listed = host.call("list_installed_plugins");
+  EXPECT_EQ(listed.value("error", "").rfind("brelto:plugin:io: could not read " + blocked.string(), 0), 0u)
+      << listed.dump();
+  host.send(Json{{"quit", true}});
+  for (const Json& line : host.take_other_lines()) EXPECT_NE(line.value("event", ""), "plugins-changed");
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace brelto::e2e

@@ -132,6 +132,17 @@ TEST_F(PluginInstallTest, ASetAsideThatFailsLeavesTheInstalledVersionInPlace) {
   EXPECT_EQ(names_in(root()), std::vector<std::string>{"ab"});
 }
 
+TEST_F(PluginInstallTest, AnInstalledVersionThatVanishedMeanwhileLeavesTheNewContentWhereItWas) {
+  fs::create_directories(root());
+  write_text_file(temp_ / "new" / "main.js", "new");
+  auto moved = move_plugin_into_place(root() / "ab", true, temp_ / "new");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().code, plugin_codes::kIo);
+  EXPECT_TRUE(moved.error().message.starts_with("could not move the installed version "));
+  EXPECT_EQ(read_text_file(temp_ / "new" / "main.js"), "new");
+  EXPECT_TRUE(names_in(root()).empty());
+}
+
 TEST_F(PluginInstallTest, AMoveIntoAFolderThatAppearedMeanwhileFails) {
   write_text_file(root() / "ab" / "main.js", "theirs");
   write_text_file(temp_ / "new" / "main.js", "new");

@@ -17,6 +17,7 @@
 #include "plugins/plugin_install.hpp"
 #include "plugins/plugin_source_approvals.hpp"
 #include "plugins/plugin_sources.hpp"
+#include "text/utf8.hpp"
 
 namespace brelto::commands {
 
@@ -122,7 +123,7 @@ void register_plugin_commands(dispatch::CommandRegistry& registry) {
     if (!folder) return fail(std::move(folder.error()));
     auto listed = plugins::list_plugins(*folder);
     if (!listed) return fail(listed.error().text());
-    return InstalledPluginsReply{folder->string(), std::move(*listed)};
+    return InstalledPluginsReply{text::utf8_lossy(folder->string()), std::move(*listed)};
   });
 
   registry.add("uninstall_plugin", {"id"}, [](const dispatch::CallContext& call, std::string id) -> Status {
