@@ -256,6 +256,13 @@ tl::expected<HttpResponse, HttpError> http_perform_plain(CURL* h, HttpTransfer& 
 
 }  // namespace
 
+bool is_http_token(std::string_view text) {
+  constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || marks.find(c) != std::string_view::npos;
+  });
+}
+
 const std::string* HttpResponseHead::header(std::string_view name) const {
   for (const auto& header : headers) {
     if (equals_ascii_case_insensitive(header.name, name)) return &header.value;
@@ -327,10 +334,7 @@ tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
                                                                           : header.name + ": " + header.value);
   }
   if (!lists_ok) return tl::unexpected(http_failure(HttpFailure::Setup, "out of memory"));
-  const bool token_method = !request.method.empty() && std::all_of(request.method.begin(), request.method.end(), [](char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  });
-  if (!token_method) return tl::unexpected(http_failure(HttpFailure::Setup, "not an HTTP method"));
+  if (!is_http_token(request.method)) return tl::unexpected(http_failure(HttpFailure::Setup, "not an HTTP method"));
 
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();

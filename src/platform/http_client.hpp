@@ -135,6 +135,10 @@ struct HttpSendRequest {
 
 tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request);
 
+// An HTTP token (a method or a header name): one or more of the ASCII
+// letters, digits and !#$%&'*+-.^_`|~.
+bool is_http_token(std::string_view text);
+
 // The standard reason phrase of a status code ("Conflict" for 409), or
 // none for a code without one.
 std::optional<std::string_view> http_reason_phrase(int status);

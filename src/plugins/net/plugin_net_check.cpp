@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "platform/http_client.hpp"
 #include "platform/web_url.hpp"
 #include "text/unicode.hpp"
 
@@ -38,14 +39,6 @@ std::string net_ascii_uppercase(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-bool net_is_token(std::string_view name) {
-  constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
-  if (name.empty() || name.size() > 65535) return false;
-  return std::all_of(name.begin(), name.end(), [&](char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || extra.find(c) != std::string_view::npos;
-  });
 }
 
 bool net_is_field_value(std::string_view value) {
@@ -92,7 +85,7 @@ tl::expected<CheckedPluginNetRequest, NetRequestError> validate_plugin_net_reque
       if (name == "host" || name == "content-length") {
         return net_refusal("bad-header", fmt::format("\"{}\" is set by the host, not by a plugin", name));
       }
-      if (!net_is_token(name)) return net_refusal("bad-header", "invalid HTTP header name");
+      if (name.size() > 65535 || !platform::is_http_token(name)) return net_refusal("bad-header", "invalid HTTP header name");
       if (!net_is_field_value(value)) return net_refusal("bad-header", "failed to parse header value");
       checked.headers.emplace_back(std::move(name), value);
     }
