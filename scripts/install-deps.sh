@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   nlohmann-json3-dev libfmt-dev libexpected-dev libssl-dev libicu-dev
   libyaml-dev libpcre2-dev libcurl4-openssl-dev libzip-dev zlib1g-dev ripgrep
-  apache2-bin apache2-utils curl
+  apache2-bin apache2-utils curl openssl nodejs
   ceph-mon ceph-osd radosgw ceph-common rclone
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14 mold

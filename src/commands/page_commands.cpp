@@ -19,6 +19,7 @@
 #include "commands/git/git_workspace_commands.hpp"
 #include "commands/logging/log_commands.hpp"
 #include "commands/plugins/plugin_commands.hpp"
+#include "commands/plugins/plugin_registry_commands.hpp"
 #include "commands/menu/menu_commands.hpp"
 #include "commands/runtime/startup_trace_commands.hpp"
 #include "commands/system/app_info_commands.hpp"
@@ -73,6 +74,7 @@ void register_page_commands(dispatch::CommandRegistry& registry) {
   register_git_remote_commands(registry);
   register_scan_commands(registry);
   register_plugin_commands(registry);
+  register_plugin_registry_commands(registry);
   register_search_commands(registry);
   register_doc_cache_commands(registry);
   register_note_io_commands(registry);

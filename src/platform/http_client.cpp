@@ -125,6 +125,11 @@ std::size_t http_on_body(char* data, std::size_t size, std::size_t count, void* 
   const std::size_t length = size * count;
   auto& body = transfer.response.body;
   if (length > transfer.request.max_body_bytes - body.size()) {
+    if (transfer.request.truncate_long_body) {
+      body.append(data, transfer.request.max_body_bytes - body.size());
+      transfer.response.truncated = true;
+      return 0;
+    }
     transfer.too_large = true;
     return 0;
   }
@@ -226,6 +231,7 @@ tl::expected<HttpResponse, HttpError> http_perform_plain(CURL* h, HttpTransfer& 
   const CURLcode rc = curl_easy_perform(h);
   const std::string reason = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc));
   if (rc == CURLE_OK && transfer.head_done) return std::move(transfer.response);
+  if (transfer.response.truncated) return std::move(transfer.response);
   if (transfer.declined) {
     transfer.response.body.clear();
     transfer.response.body_read = false;
@@ -249,6 +255,13 @@ tl::expected<HttpResponse, HttpError> http_perform_plain(CURL* h, HttpTransfer& 
 }
 
 }  // namespace
+
+bool is_http_token(std::string_view text) {
+  constexpr std::string_view marks = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || marks.find(c) != std::string_view::npos;
+  });
+}
 
 const std::string* HttpResponseHead::header(std::string_view name) const {
   for (const auto& header : headers) {
@@ -316,16 +329,30 @@ tl::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
                                                              request.connect_to->port));
   }
   for (const auto& header : request.headers) {
-    lists_ok = lists_ok && curl_list_append(headers, header.name + ": " + header.value);
+    // "name;" is curl's way to send a header with an empty value.
+    lists_ok = lists_ok && curl_list_append(headers, header.value.empty() ? header.name + ";"
+                                                                          : header.name + ": " + header.value);
   }
   if (!lists_ok) return tl::unexpected(http_failure(HttpFailure::Setup, "out of memory"));
+  if (!is_http_token(request.method)) return tl::unexpected(http_failure(HttpFailure::Setup, "not an HTTP method"));
 
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
   bool set = true;
   const auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(h, option, value) == CURLE_OK; };
   opt(CURLOPT_URL, url.c_str());
-  opt(CURLOPT_HTTPGET, 1L);
+  if (request.method == "HEAD") {
+    opt(CURLOPT_NOBODY, 1L);
+  } else if (request.body) {
+    opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    opt(CURLOPT_POSTFIELDS, request.body->data());
+    if (request.method != "POST") opt(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else {
+    opt(CURLOPT_HTTPGET, 1L);
+    if (request.method != "GET") opt(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.total_timeout) opt(CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout->count()));
+  if (!request.ca_file.empty()) opt(CURLOPT_CAINFO, request.ca_file.c_str());
   if (resolve) opt(CURLOPT_RESOLVE, resolve.get());
   if (connect_to) opt(CURLOPT_CONNECT_TO, connect_to.get());
   set = set && http_set_plain_transfer(h, transfer, error_text, request.connect_timeout, request.user_agent, headers);
@@ -363,10 +390,11 @@ tl::expected<HttpResponse, HttpError> http_download(const HttpDownloadRequest& r
   opt(CURLOPT_URL, request.url.c_str());
   opt(CURLOPT_HTTPGET, 1L);
   opt(CURLOPT_PROTOCOLS_STR, "http,https");
-  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, request.https_redirects_only ? "https" : "http,https");
   opt(CURLOPT_FOLLOWLOCATION, 1L);
   if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
   opt(CURLOPT_MAXREDIRS, request.max_redirects);
+  if (!request.ca_file.empty()) opt(CURLOPT_CAINFO, request.ca_file.c_str());
   opt(CURLOPT_NOSIGNAL, 1L);
   opt(CURLOPT_ERRORBUFFER, error_text);
   opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));

@@ -72,6 +72,19 @@ struct HttpRequest {
   // Asked once the head is complete: false ends the transfer there, with
   // the head and no body.
   std::function<bool(const HttpResponseHead&)> wants_body;
+
+  // Any method of the token characters; HEAD reads no body. The body is
+  // sent as it is, with no Content-Type added.
+  std::string method = "GET";
+  std::optional<std::string> body;
+  // The whole exchange, body included; none for only the limits above.
+  std::optional<std::chrono::milliseconds> total_timeout;
+  // A longer body is cut at max_body_bytes and the rest left unread
+  // (`truncated`), instead of failing.
+  bool truncate_long_body = false;
+  // The only CA certificates trusted instead of the system's (tests'
+  // loopback servers); empty for the system's.
+  std::string ca_file;
 };
 
 struct HttpResponse {
@@ -79,6 +92,8 @@ struct HttpResponse {
   std::string body;
   // False when `wants_body` declined it.
   bool body_read = true;
+  // The body was cut at max_body_bytes (`truncate_long_body`).
+  bool truncated = false;
 };
 
 enum class HttpFailure {
@@ -120,6 +135,10 @@ struct HttpSendRequest {
 
 tl::expected<HttpResponse, HttpError> http_send(const HttpSendRequest& request);
 
+// An HTTP token (a method or a header name): one or more of the ASCII
+// letters, digits and !#$%&'*+-.^_`|~.
+bool is_http_token(std::string_view text);
+
 // A download of a file the user's configuration names: unlike `http_get`
 // the client's defaults stay (redirects followed up to a limit, proxies
 // from the environment, the system's TLS setup); only http and https are
@@ -135,6 +154,11 @@ struct HttpDownloadRequest {
   long max_redirects = 10;
   // The largest piece handed to the writer at once.
   std::size_t chunk_bytes = 8192;
+  // Redirects may lead only to https (no downgrade to http).
+  bool https_redirects_only = false;
+  // The only CA certificates trusted instead of the system's (tests'
+  // loopback servers); empty for the system's.
+  std::string ca_file;
   // Told the final response's head before any of its body.
   std::function<void(const HttpResponseHead&)> on_head;
 };

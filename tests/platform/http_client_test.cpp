@@ -129,6 +129,40 @@ TEST(HttpClientTest, StopsABodyPastTheLimit) {
   }
 }
 
+TEST(HttpClientTest, CutsABodyPastTheLimitWhenAskedTo) {
+  const std::string body(1000, 'x');
+  LoopbackHttpServer server([&](LoopbackConnection& c) { c.respond(200, {{"Content-Length", "1000"}}, body); });
+  for (const std::size_t limit : {std::size_t{999}, std::size_t{1000}}) {
+    auto request = request_to(local_url(server, "/x"));
+    request.max_body_bytes = limit;
+    request.truncate_long_body = true;
+    auto response = http_get(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->body, body.substr(0, limit));
+    EXPECT_EQ(response->truncated, limit < body.size());
+  }
+}
+
+TEST(HttpClientTest, SendsAnyMethodWithItsBody) {
+  LoopbackHttpServer server([](LoopbackConnection& c) { c.respond(204, {}); });
+  for (const std::string method : {"POST", "PATCH", "DELETE", "GET"}) {
+    auto request = request_to(local_url(server, "/m"));
+    request.method = method;
+    request.body = "payload-" + method;
+    ASSERT_TRUE(http_get(request));
+  }
+  auto bad = request_to(local_url(server, "/m"));
+  bad.method = "GET /x";
+  ASSERT_FALSE(http_get(bad));
+  EXPECT_EQ(bad.method, "GET /x");
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].body, "payload-" + seen[i].method);
+  }
+  EXPECT_EQ(seen[1].method, "PATCH");
+}
+
 TEST(HttpClientTest, EndsAfterTheHeadWhenTheBodyIsNotWanted) {
   LoopbackHttpServer server([](LoopbackConnection& c) { c.respond(404, {{"Content-Length", "9"}}, "not here!"); });
   auto request = request_to(local_url(server, "/x"));
