@@ -13,7 +13,6 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14 mold
   libfontconfig-dev libpng-dev
   xvfb xclip
-  nodejs
   libbrotli-dev chromium
   minisign
 )

@@ -27,7 +27,7 @@ TEST(StartupE2E, AnswersCommandsAndSavesStateOnClose) {
 
   EXPECT_EQ(host.call("get_settings_typo")["error"], "Command get_settings_typo not found");
   // A table name whose body this build does not have answers the same way.
-  EXPECT_EQ(host.call("stage_plugin_update")["error"], "Command stage_plugin_update not found");
+  EXPECT_EQ(host.call("get_agent_docs_path")["error"], "Command get_agent_docs_path not found");
   EXPECT_EQ(host.call("apply_log_settings", Json{{"level", "info"}})["error"],
             "invalid args `enabled` for command `apply_log_settings`: command apply_log_settings missing required "
             "key enabled");
