@@ -15,7 +15,6 @@
 #include "commands/git/git_executable_command.hpp"
 #include "commands/page_commands.hpp"
 #include "dispatch/command_registry.hpp"
-#include "dispatch/invoke_handler.hpp"
 #include "json/record.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/runtime.hpp"
@@ -52,15 +51,7 @@ class PickGitExecutable : public ::testing::Test {
 
   // Calls the command as the host does; the reply arrives on the future.
   std::future<Result<std::string>> call(const std::string& name, json::Value args = json::Value::object()) {
-    auto reply = std::make_shared<std::promise<Result<std::string>>>();
-    auto arrived = reply->get_future();
-    platform::CommandCall command;
-    command.name = name;
-    command.payload = std::make_shared<const json::Value>(std::move(args));
-    command.window_label = "main";
-    command.reply = [reply](Result<std::string> result) { reply->set_value(std::move(result)); };
-    EXPECT_TRUE(dispatch::invoke_handler(registry_, app_, command));
-    return arrived;
+    return test_support::invoke_command(registry_, app_, name, std::move(args));
   }
 
   dispatch::CommandRegistry registry_;

@@ -14,7 +14,6 @@
 
 #include "commands/page_commands.hpp"
 #include "dispatch/command_registry.hpp"
-#include "dispatch/invoke_handler.hpp"
 #include "json/record.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/runtime.hpp"
@@ -54,15 +53,7 @@ class PickVaultFolder : public ::testing::Test {
   PickVaultFolder() { register_page_commands(registry_); }
 
   std::future<Result<std::string>> call(json::Value args = json::Value::object()) {
-    auto reply = std::make_shared<std::promise<Result<std::string>>>();
-    auto arrived = reply->get_future();
-    platform::CommandCall command;
-    command.name = "pick_vault_folder";
-    command.payload = std::make_shared<const json::Value>(std::move(args));
-    command.window_label = "main";
-    command.reply = [reply](Result<std::string> result) { reply->set_value(std::move(result)); };
-    EXPECT_TRUE(dispatch::invoke_handler(registry_, app_, command));
-    return arrived;
+    return test_support::invoke_command(registry_, app_, "pick_vault_folder", std::move(args));
   }
 
   dispatch::CommandRegistry registry_;
