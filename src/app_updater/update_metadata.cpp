@@ -1,7 +1,7 @@
 #include "app_updater/update_metadata.hpp"
 
-#include "app_updater/semantic_version.hpp"
 #include "json/record.hpp"
+#include "platform/semantic_version.hpp"
 
 namespace brelto::app_updater {
 
@@ -26,11 +26,11 @@ Result<UpdateManifest> parse_update_manifest(std::string_view body) {
 
 Result<std::optional<AvailableUpdate>> update_offered_by(const UpdateManifest& manifest,
                                                          std::string_view current_version) {
-  auto offered = parse_semantic_version(manifest.version);
+  auto offered = platform::parse_semantic_version(manifest.version);
   if (!offered) return fail("the update metadata names an invalid version: " + manifest.version);
-  auto running = parse_semantic_version(current_version);
+  auto running = platform::parse_semantic_version(current_version);
   if (!running) return fail("the running version is not a semantic version: " + std::string(current_version));
-  if (compare_versions(*offered, *running) <= 0) return std::optional<AvailableUpdate>();
+  if (*offered <= *running) return std::optional<AvailableUpdate>();
 
   auto package = manifest.platforms.find(std::string(update_target()));
   if (package == manifest.platforms.end()) {

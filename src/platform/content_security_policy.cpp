@@ -24,6 +24,19 @@ std::string connect_sources() {
                  kAnalyticsIngestUs, kAnalyticsIngestEu});
 }
 
+// "name sources; name sources", in the order given.
+template <class Directives>
+std::string written_directives(const Directives& directives) {
+  std::string out;
+  for (const auto& [name, sources] : directives) {
+    if (!out.empty()) out += "; ";
+    out += name;
+    out += ' ';
+    out += sources;
+  }
+  return out;
+}
+
 }  // namespace
 
 CspDirectiveMap production_csp() {
@@ -67,27 +80,13 @@ std::string development_csp() {
                                 "media-src", "object-src", "frame-src"}) {
     directives.emplace_back(name, production.at(std::string(name)));
   }
-  std::string out;
-  for (auto& [name, sources] : directives) {
-    if (!out.empty()) out += "; ";
-    out += name;
-    out += ' ';
-    out += sources;
-  }
-  return out;
+  return written_directives(directives);
 }
 
 std::vector<std::string> csp_exempt_directives() { return {"style-src"}; }
 
 std::string write_csp(const CspDirectiveMap& directives) {
-  std::string out;
-  for (auto& [name, sources] : directives) {
-    if (!out.empty()) out += "; ";
-    out += name;
-    out += ' ';
-    out += sources;
-  }
-  return out;
+  return written_directives(directives);
 }
 
 std::string csp_for_html(CspDirectiveMap directives, std::span<const std::string> exempt,

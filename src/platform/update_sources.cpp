@@ -38,6 +38,10 @@ UpdateSources built_in_update_sources() {
   return sources;
 }
 
+std::string release_metadata_endpoint(const UpdateSources& sources) {
+  return "https://github.com/" + sources.releases_owner_repo + "/releases/latest/download/latest.json";
+}
+
 UpdateSources update_sources() {
   std::lock_guard lock(sources_mutex());
   return current_sources();

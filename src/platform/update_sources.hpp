@@ -37,6 +37,10 @@ struct UpdateSources {
 // The shipped values.
 UpdateSources built_in_update_sources();
 
+// The release-metadata address the app context names for the updater:
+// https://github.com/<owner>/<repo>/releases/latest/download/latest.json.
+std::string release_metadata_endpoint(const UpdateSources& sources);
+
 // The values in use: the built-in ones unless a test build replaced them.
 UpdateSources update_sources();
 void replace_update_sources(UpdateSources sources);

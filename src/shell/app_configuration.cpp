@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "json/record.hpp"
 #include "page_data/embedded_page.hpp"
 #include "platform/paths.hpp"
+#include "platform/update_sources.hpp"
 #include "platform/web_url.hpp"
 
 #ifndef BRELTO_VERSION
@@ -18,17 +20,25 @@ constexpr std::string_view kAuthors = "Mira Castellanos";
 constexpr std::string_view kDescription = "Personal knowledge and life management app";
 constexpr std::string_view kPackageName = "brelto";
 constexpr std::string_view kDevUrl = "http://127.0.0.1:5202/";
-// The release-metadata endpoint and the key update packages are signed with.
-constexpr std::string_view kUpdaterSettings =
-    R"({"endpoints":["https://github.com/brelto/brelto/releases/latest/download/latest.json"],)"
-    R"("pubkey":"dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDREMTg5RjMwMjNBNjVGOTMKUldTVFg2WWpNSjhZVFFxWmVvdVFPbFFQK0JLbkRWMGlTV0lOTitLNUV6VXM3bHkyMmU3Skx2T2MK",)"
-    R"("windows":{"installMode":"passive"}})";
 
 template <class T>
 T parsed(Result<T> result) {
   // A constant of the build that does not parse is a broken build.
   if (!result) throw std::runtime_error("called `Result::unwrap()` on an `Err` value: " + result.error());
   return std::move(*result);
+}
+
+// The updater's settings as the app context carries them: the same
+// endpoint and key the updater uses. The key is a release setting: the
+// release maker sets BRELTO_UPDATER_PUBKEY (and BRELTO_RELEASES_OWNER_REPO)
+// when configuring the build.
+std::string updater_settings() {
+  const platform::UpdateSources sources = platform::built_in_update_sources();
+  json::Value settings;
+  settings["endpoints"] = json::Value::array({platform::release_metadata_endpoint(sources)});
+  settings["pubkey"] = sources.public_key;
+  settings["windows"] = {{"installMode", "passive"}};
+  return settings.dump();
 }
 
 }  // namespace
@@ -72,7 +82,7 @@ platform::AppContext build_app_context(platform::EmbeddedPageFiles page_files) {
                                  "icons/icon.ico"};
   context.config.bundle.macos_minimum_system_version = "15.0";
   context.config.plugins = {{"deep-link", R"({"desktop":{"schemes":["brelto"]}})"},
-                            {"updater", std::string(kUpdaterSettings)}};
+                            {"updater", updater_settings()}};
 
   context.page_files = page_files;
   // Linux has no icon resource: the default window icon stays absent.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app_updater/app_update_info.hpp"
-#include "app_updater/semantic_version.hpp"
 #include "app_updater/update_metadata.hpp"
 #include "app_updater/update_package.hpp"
 #include "app_updater/update_time.hpp"
@@ -15,37 +14,6 @@
 
 namespace brelto::app_updater {
 namespace {
-
-int order(const char* a, const char* b) {
-  auto left = parse_semantic_version(a);
-  auto right = parse_semantic_version(b);
-  EXPECT_TRUE(left && right) << a << " " << b;
-  return left && right ? compare_versions(*left, *right) : 99;
-}
-
-TEST(SemanticVersions, PrecedenceTable) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int expected;
-  };
-  for (const auto& c : std::vector<Case>{{"0.2.2-1491", "0.2.2", -1},
-                                         {"0.2.2-1491", "0.2.1", 1},
-                                         {"0.2.2-1491", "0.2.2-1492", -1},
-                                         {"0.2.2-9", "0.2.2-10", -1},
-                                         {"1.0.0-alpha", "1.0.0-alpha.1", -1},
-                                         {"1.0.0-alpha.beta", "1.0.0-beta", -1},
-                                         {"1.0.0-1", "1.0.0-alpha", -1},
-                                         {"1.0.0+build.1", "1.0.0+build.2", 0},
-                                         {"1.10.0", "1.9.0", 1},
-                                         {"2.0.0", "10.0.0", -1}}) {
-    EXPECT_EQ(order(c.a, c.b), c.expected) << c.a << " vs " << c.b;
-    EXPECT_EQ(order(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
-  }
-  for (const char* bad : {"1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "v1.2.3", "1.2.3-a..b", ""}) {
-    EXPECT_FALSE(parse_semantic_version(bad)) << bad;
-  }
-}
 
 TEST(PageDates, TheUpdatersDateInItsOwnOffset) {
   struct Case {

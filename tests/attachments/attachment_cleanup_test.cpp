@@ -226,8 +226,12 @@ TEST_F(OrphanScan, AgeRules) {
   auto report = scan_orphan_attachment_files(vault_, 0, now());
   ASSERT_TRUE(report);
   for (const auto& orphan : report->orphans) {
-    if (orphan.path == "attachments/ancient.png") EXPECT_EQ(orphan.modified_ms, 1500);
-    if (orphan.path == "attachments/epoch.png") EXPECT_EQ(orphan.modified_ms, 0);
+    if (orphan.path == "attachments/ancient.png") {
+      EXPECT_EQ(orphan.modified_ms, 1500);
+    }
+    if (orphan.path == "attachments/epoch.png") {
+      EXPECT_EQ(orphan.modified_ms, 0);
+    }
   }
 }
 

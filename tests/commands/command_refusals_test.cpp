@@ -551,7 +551,7 @@ std::vector<Refusal> CommandRefusals::rows() const {
   table.push_back({{"git_add_remote"}, add_remote_args(a + nul), kNul});
   // A sync pass writes the vault, and a connection test or a save sends a
   // stored secret to the configured server: only for a registered vault.
-  for (const std::string& command : {"sync_now", "sync_test_connection"}) {
+  for (const char* command : {"sync_now", "sync_test_connection"}) {
     for (const std::string& vault : {x, std::string("/"), a + "/escape"}) {
       table.push_back({{command}, {{"vaultPath", vault}}, kMismatch});
       table.push_back({{command}, {{"vaultPath", vault}}, kMismatch, Vaults::kOtherOnly});

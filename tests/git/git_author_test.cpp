@@ -238,7 +238,7 @@ TEST(GitAuthorIdentity, Failures) {
     EXPECT_EQ(resolve_git_author_identity(repo.root()).error(),
               "Failed to resolve git author identity: shown on stdout");
   }
-  for (const std::string& printed : {"Name without address 1700000000 +0000", "<only@address> 1700000000 +0000",
+  for (const std::string printed : {"Name without address 1700000000 +0000", "<only@address> 1700000000 +0000",
                                      "Name <> 1700000000 +0000", "Name > reversed < 1700000000"}) {
     IdentityGit git("case \"$*\" in *' var GIT_AUTHOR_IDENT') echo '" + printed + "'; exit 0;; esac");
     EXPECT_EQ(resolve_git_author_identity(repo.root()).error(), "Failed to parse git author identity") << printed;
@@ -256,7 +256,7 @@ TEST(GitAuthorIdentity, Failures) {
 }
 
 TEST(GitAuthorIdentity, ScopeAnswersThatSayNothingUsableGiveUnknown) {
-  for (const std::string& answer : {"exit 1", "printf 'global'; exit 0", "printf '\\tgrace@example.org'; exit 0",
+  for (const std::string answer : {"exit 1", "printf 'global'; exit 0", "printf '\\tgrace@example.org'; exit 0",
                                     "printf 'global\\t  '; exit 0", "printf 'elsewhere\\tgrace@example.org'; exit 0"}) {
     IdentityGit git("case \"$*\" in *' config --show-scope --get user.email') " + answer + ";; esac");
     git.set_global("user.name", "Grace Global");

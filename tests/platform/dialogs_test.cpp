@@ -44,7 +44,11 @@ std::vector<Json> run_dialog(std::function<void(AppHandle&, std::function<void(s
     if (line.contains("id")) running->submit_line(R"({"quit":true})");
   };
   AppContext context;
-  context.windows = {WindowConfig{"main", "", 800, 600}};
+  WindowConfig main_window;
+  main_window.label = "main";
+  main_window.width = 800;
+  main_window.height = 600;
+  context.windows = {main_window};
   HeadlessApp app(std::move(builder), context, {}, options);
   running = &app;
   app.submit_line(R"({"id":1,"cmd":"pick","args":{}})");

@@ -27,10 +27,12 @@ class Secrets : public ::testing::Test {
 TEST_F(Secrets, SealedValuesOpenAgainAndTheKeyIsTheUsersAlone) {
   ASSERT_EQ(secrets_key_file(), Result<fs::path>(key_file()));
   EXPECT_FALSE(fs::exists(key_file()));
-  for (const std::string plain : {std::string("hunter2"), std::string(), std::string(" spaced \n\0x", 11)}) {
+  for (const std::string& plain : {std::string("hunter2"), std::string(), std::string(" spaced \n\0x", 11)}) {
     auto sealed = protect_secret(plain, "purpose");
     ASSERT_TRUE(sealed) << sealed.error();
-    if (!plain.empty()) EXPECT_EQ(sealed->find(plain), std::string::npos);
+    if (!plain.empty()) {
+      EXPECT_EQ(sealed->find(plain), std::string::npos);
+    }
     EXPECT_EQ(unprotect_secret(*sealed, "purpose"), Result<std::string>(plain));
   }
   EXPECT_EQ(mode_of(key_file()), fs::perms::owner_read | fs::perms::owner_write);

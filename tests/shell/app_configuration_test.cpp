@@ -6,6 +6,7 @@
 
 #include "base/base64.hpp"
 #include "page_data/embedded_page.hpp"
+#include "platform/update_sources.hpp"
 
 namespace brelto::shell {
 namespace {
@@ -83,11 +84,15 @@ TEST(AppConfigurationTest, ExactlyTheDeepLinkAndUpdaterPluginsAreConfigured) {
   const std::string endpoint = updater["endpoints"][0];
   EXPECT_TRUE(endpoint.starts_with("https://"));
   EXPECT_TRUE(endpoint.ends_with("/releases/latest/download/latest.json"));
+  // One endpoint and one key: the ones the updater itself uses.
+  const platform::UpdateSources sources = platform::built_in_update_sources();
+  EXPECT_EQ(endpoint, "https://github.com/" + sources.releases_owner_repo + "/releases/latest/download/latest.json");
   const std::string key = updater["pubkey"];
+  EXPECT_EQ(key, sources.public_key);
   EXPECT_EQ(key.size(), 152u);
   auto decoded = base64_decode(key);
   ASSERT_TRUE(decoded);
-  EXPECT_TRUE(decoded->starts_with("untrusted comment: minisign public key: "));
+  EXPECT_TRUE(decoded->starts_with("untrusted comment: minisign public key "));
   EXPECT_EQ(updater["windows"], nlohmann::json::parse(R"({"installMode":"passive"})"));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An application handle with nothing in it but what a test gives: known
 // folders, when asked for, a real runtime, and the windows a test adds.
-// Events and plug-ins are accepted and dropped.
+// Events and plug-ins are accepted and dropped. Test apps that record or
+// answer something derive from it and override only that.
 
 #include <memory>
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace brelto::test_support {
 
-class BareApp final : public platform::AppHandle {
+class BareApp : public platform::AppHandle {
  public:
   explicit BareApp(platform::KnownFolders paths = {}, std::optional<platform::Runtime::Options> runtime = {})
       : paths_(std::move(paths)) {

@@ -20,19 +20,10 @@ struct EmittedEvent {
   bool operator==(const EmittedEvent&) const = default;
 };
 
-class EventRecordingApp final : public platform::AppHandle {
+class EventRecordingApp final : public BareApp {
  public:
-  explicit EventRecordingApp(platform::KnownFolders paths = {}) : bare_(std::move(paths)) {}
+  explicit EventRecordingApp(platform::KnownFolders paths = {}) : BareApp(std::move(paths)) {}
 
-  platform::StateRegistry& states_for_testing() { return bare_.states_for_testing(); }
-  const platform::StateRegistry& states() const override { return bare_.states(); }
-  platform::Runtime& runtime() override { return bare_.runtime(); }
-  const platform::KnownFolders& paths() const override { return bare_.paths(); }
-  const platform::AppContext& context() const override { return bare_.context(); }
-  platform::AssetScope& asset_scope() override { return bare_.asset_scope(); }
-  std::shared_ptr<platform::Window> window(std::string_view label) override { return bare_.window(label); }
-  std::vector<std::string> window_labels() override { return bare_.window_labels(); }
-  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
   Status emit_all(std::string_view event, std::string_view payload) override {
     std::lock_guard lock(mutex_);
     if (failing_) return fail("the page is gone");
@@ -40,13 +31,6 @@ class EventRecordingApp final : public platform::AppHandle {
     changed_.notify_all();
     return {};
   }
-  Status add_plugin(platform::Plugin plugin) override { return bare_.add_plugin(std::move(plugin)); }
-  std::vector<std::string> plugin_names() const override { return bare_.plugin_names(); }
-  Status register_deep_link_schemes(const std::vector<std::string>& schemes) override {
-    return bare_.register_deep_link_schemes(schemes);
-  }
-  void exit(int) override {}
-  void restart() override {}
 
   // Emits fail with "the page is gone" while set.
   void fail_emits(bool failing) {
@@ -67,7 +51,6 @@ class EventRecordingApp final : public platform::AppHandle {
   }
 
  private:
-  BareApp bare_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<EmittedEvent> events_;

@@ -11,14 +11,13 @@
 
 #include "platform/headless_window.hpp"
 #include "support/bare_app.hpp"
-#include "support/event_recording_app.hpp"
 
 namespace brelto::test_support {
 
-class WindowedApp final : public platform::AppHandle {
+class WindowedApp final : public BareApp {
  public:
   explicit WindowedApp(platform::KnownFolders paths = {}, platform::AppContext context = {})
-      : bare_(std::move(paths)), context_(std::move(context)) {}
+      : BareApp(std::move(paths)), context_(std::move(context)) {}
 
   // Adds a window `label` of `width` x `height` logical pixels at `scale`.
   std::shared_ptr<platform::HeadlessWindow> add_window(const std::string& label, double width = 800,
@@ -33,12 +32,7 @@ class WindowedApp final : public platform::AppHandle {
     return window;
   }
 
-  platform::StateRegistry& states_for_testing() { return bare_.states_for_testing(); }
-  const platform::StateRegistry& states() const override { return bare_.states(); }
-  platform::Runtime& runtime() override { return bare_.runtime(); }
-  const platform::KnownFolders& paths() const override { return bare_.paths(); }
   const platform::AppContext& context() const override { return context_; }
-  platform::AssetScope& asset_scope() override { return bare_.asset_scope(); }
   std::shared_ptr<platform::Window> window(std::string_view label) override {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(std::string(label));
@@ -54,13 +48,6 @@ class WindowedApp final : public platform::AppHandle {
     return record(std::string(label), event, payload);
   }
   Status emit_all(std::string_view event, std::string_view payload) override { return record("*", event, payload); }
-  Status add_plugin(platform::Plugin plugin) override { return bare_.add_plugin(std::move(plugin)); }
-  std::vector<std::string> plugin_names() const override { return bare_.plugin_names(); }
-  Status register_deep_link_schemes(const std::vector<std::string>& schemes) override {
-    return bare_.register_deep_link_schemes(schemes);
-  }
-  void exit(int) override {}
-  void restart() override {}
 
   // Emits fail with "the page is gone" while set.
   void fail_emits(bool failing) {
@@ -81,7 +68,6 @@ class WindowedApp final : public platform::AppHandle {
     return {};
   }
 
-  BareApp bare_;
   platform::AppContext context_;
   std::shared_ptr<const std::vector<platform::Monitor>> monitors_ =
       std::make_shared<const std::vector<platform::Monitor>>(

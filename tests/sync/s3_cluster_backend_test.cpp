@@ -63,7 +63,7 @@ TEST(S3ClusterBackendTest, SignedRequestsAreAcceptedUnderAnyPrefix) {
 TEST(S3ClusterBackendTest, ABadSecretIsRefusedAsAuthentication) {
   S3TestCluster cluster;
   const std::string bucket = cluster.create_bucket();
-  for (const std::string secret : {std::string("not the secret"), std::string()}) {
+  for (const std::string& secret : {std::string("not the secret"), std::string()}) {
     auto backend = cluster_backend(cluster, bucket, "", secret);
     auto got = backend->get_object("manifest.json");
     ASSERT_FALSE(got);

@@ -8,6 +8,7 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -148,8 +149,10 @@ struct PerfectHash {
 
 // Hash and displace: buckets by g, the largest first, each given the first
 // (d1, d2) that puts all its keys in free slots.
+// Slots are reached through 32-bit displacements: `arrange` keeps the key
+// count within that range, so no size below can wrap.
 std::optional<PerfectHash> try_arrange(const std::vector<std::string>& keys, std::uint64_t key) {
-  const std::size_t n = keys.size();
+  const auto n = static_cast<std::uint32_t>(keys.size());
   const std::size_t buckets = (n + kEntriesPerDisplacement - 1) / kEntriesPerDisplacement;
   std::vector<Hashes> hashes;
   for (const auto& k : keys) hashes.push_back(hashes_of(k, key));
@@ -174,7 +177,7 @@ std::optional<PerfectHash> try_arrange(const std::vector<std::string>& keys, std
         bool fits = true;
         std::vector<std::size_t> chosen;
         for (std::size_t index : keys_in) {
-          const std::size_t slot = (d2 + hashes[index].f1 * d1 + hashes[index].f2) % static_cast<std::uint32_t>(n);
+          const std::size_t slot = (d2 + hashes[index].f1 * d1 + hashes[index].f2) % n;
           if (slots[slot] || generation[slot] == current) {
             fits = false;
             break;
@@ -202,6 +205,7 @@ std::optional<PerfectHash> try_arrange(const std::vector<std::string>& keys, std
 
 PerfectHash arrange(const std::vector<std::string>& keys) {
   if (keys.empty()) return PerfectHash{kFirstHashKey, {}, {}};
+  if (keys.size() > std::numeric_limits<std::uint32_t>::max()) die("too many files for the perfect hash");
   for (std::uint64_t attempt = 0; attempt < 64; ++attempt) {
     if (auto done = try_arrange(keys, kFirstHashKey + attempt * 0x9e3779b97f4a7c15ULL)) return *done;
   }

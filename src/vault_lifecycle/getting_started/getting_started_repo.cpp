@@ -6,7 +6,6 @@
 
 #include "base/atomic_file.hpp"
 #include "base/env_var.hpp"
-#include "base/path_compare.hpp"
 #include "git/git_author.hpp"
 #include "git/git_clone.hpp"
 #include "git/git_commit.hpp"
@@ -61,20 +60,11 @@ Status write_cloned_agents_md(const fs::path& file) {
   return {};
 }
 
-// True when `path` stands in the clone (as a link, or below a linked
-// folder) but leads to something outside the vault. The template comes
-// from outside: the seeding steps, which write through links and delete
-// the legacy file, must not reach past the vault.
-bool leads_out_of_vault(const fs::path& vault, const fs::path& path) {
-  std::error_code error;
-  const fs::path resolved = fs::canonical(path, error);
-  return !error && !path_inside(resolved, vault);
-}
-
 Status refresh_cloned_agents_md(const fs::path& vault, const fs::path& file) {
   std::error_code missing;
   (void)fs::status(file, missing);
-  // A link out of the vault is replaced by the template, never followed.
+  // The clone comes from outside: a link out of the vault is replaced by
+  // the template, never followed.
   if (!missing && !leads_out_of_vault(vault, file)) {
     ReadOptions options;
     options.regular_only = true;
@@ -130,12 +120,10 @@ Result<std::string> create_getting_started_from_repo(const fs::path& target) {
   }
 
   // A legacy file that leads out of the vault is neither read in nor
-  // deleted.
+  // deleted: the migration itself sees to that.
   const fs::path legacy = root / kLegacyConfigFolderName / kLegacyAgentsMdName;
-  if (!leads_out_of_vault(vault, legacy)) {
-    if (auto migrated = migrate_config_agents_md(root / kAgentsMdName, legacy); !migrated) {
-      return fail(std::move(migrated).error());
-    }
+  if (auto migrated = migrate_config_agents_md(root / kAgentsMdName, legacy); !migrated) {
+    return fail(std::move(migrated).error());
   }
   if (auto removed = remove_empty_config_dir(root); !removed) return fail(std::move(removed).error());
   if (auto seeded = write_agents_md_template(root); !seeded) return fail(std::move(seeded).error());

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/atomic_file.hpp"
+#include "base/path_compare.hpp"
 #include "frontmatter/split.hpp"
 #include "note_file/note_read.hpp"
 #include "text/unicode.hpp"
@@ -67,6 +68,14 @@ tl::expected<GuidanceWrite, std::error_code> write_guidance_file(const fs::path&
 
 }  // namespace
 
+bool leads_out_of_vault(const fs::path& vault, const fs::path& path) {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  if (error) return false;
+  const fs::path root = fs::canonical(vault, error);
+  return error || !path_inside(resolved, root);
+}
+
 std::string normalize_guidance_text(std::string_view text) {
   std::string unified;
   if (text.find("\r\n") != std::string_view::npos) {
@@ -118,6 +127,7 @@ GuidanceStatus vault_ai_guidance_state(const fs::path& vault) {
 
 Result<bool> write_agents_md_template(const fs::path& vault) {
   const fs::path target = vault / kAgentsMdName;
+  if (leads_out_of_vault(vault, target)) return false;
   const bool existed = metadata_readable(target);
   if (!agents_md_is_replaceable(target)) return false;
   auto written = write_guidance_file(target, agents_md_template(), existed);
@@ -127,10 +137,12 @@ Result<bool> write_agents_md_template(const fs::path& vault) {
 
 Result<ConfigAgentsMigration> migrate_config_agents_md(const fs::path& root, const fs::path& legacy) {
   ConfigAgentsMigration outcome;
-  if (!metadata_readable(legacy)) return outcome;
+  const fs::path vault = root.parent_path();
+  if (!metadata_readable(legacy) || leads_out_of_vault(vault, legacy)) return outcome;
   auto text = note_file::read_regular_utf8_file(legacy);
   if (!text) return outcome;
   if (!text->empty()) {
+    if (leads_out_of_vault(vault, root)) return outcome;
     const bool existed = metadata_readable(root);
     if (!agents_md_is_replaceable(root)) return outcome;
     auto written = write_guidance_file(root, *text, existed);
@@ -151,11 +163,12 @@ Result<bool> remove_empty_config_dir(const fs::path& vault) {
   const fs::path config = vault / kLegacyConfigFolderName;
   std::error_code error;
   if (!fs::is_directory(config, error)) return false;
+  // A link standing for the folder is the user's own arrangement: it stays,
+  // and what it leads to is not even listed.
+  if (fs::is_symlink(config, error)) return false;
   fs::directory_iterator entries(config, error);
   if (error) return fail("Failed to inspect " + config.string() + ": " + error.message());
   if (entries != fs::directory_iterator()) return false;
-  // A link standing for the folder is the user's own arrangement: it stays.
-  if (fs::is_symlink(config, error)) return false;
   fs::remove(config, error);
   if (error) return fail("Failed to remove " + config.string() + ": " + error.message());
   return true;

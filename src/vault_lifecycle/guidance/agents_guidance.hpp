@@ -35,6 +35,11 @@ bool is_superseded_agents_template(std::string_view text);
 // UTF-8 text is the user's own and never replaceable.
 bool agents_md_is_replaceable(const std::filesystem::path& agents_md);
 
+// True when `path` exists and resolves, through links, to something outside
+// `vault`. The guidance writers neither read, write through nor delete such
+// a path: a vault's files may come from elsewhere (a clone, a restore).
+bool leads_out_of_vault(const std::filesystem::path& vault, const std::filesystem::path& path);
+
 enum class AgentsGuidanceState { managed, missing, broken, custom };
 
 struct GuidanceStatus {
@@ -44,7 +49,7 @@ struct GuidanceStatus {
 GuidanceStatus vault_ai_guidance_state(const std::filesystem::path& vault);
 
 // Writes the template as the vault's `AGENTS.md` when the file there is
-// replaceable. True when it wrote. Failure: "Failed to write {}: {}".
+// replaceable and does not lead out of the vault. True when it wrote. Failure: "Failed to write {}: {}".
 Result<bool> write_agents_md_template(const std::filesystem::path& vault);
 
 struct ConfigAgentsMigration {
@@ -53,11 +58,13 @@ struct ConfigAgentsMigration {
 };
 // Moves the text of `legacy` (a vault's `config/agents.md`) into `root` (its
 // `AGENTS.md`) when `root` is replaceable, then deletes `legacy`; an empty
-// legacy file is only deleted. Failures: "Failed to write AGENTS.md: {}",
+// legacy file is only deleted. Neither file is touched when it leads out of
+// the vault `root` stands in. Failures: "Failed to write AGENTS.md: {}",
 // "Failed to remove config/agents.md: {}".
 Result<ConfigAgentsMigration> migrate_config_agents_md(const std::filesystem::path& root,
                                                        const std::filesystem::path& legacy);
-// Removes the vault's `config` folder when it is an empty folder. True when
+// Removes the vault's `config` folder when it is an empty folder (never a
+// link standing for one). True when
 // removed. Failures: "Failed to inspect {}: {}", "Failed to remove {}: {}".
 Result<bool> remove_empty_config_dir(const std::filesystem::path& vault);
 

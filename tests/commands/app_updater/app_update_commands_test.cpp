@@ -29,29 +29,19 @@ using test_support::UpdateReleaseServer;
 
 // The running app as the update commands see it: its version, cache
 // folder, the page's channels and the installer, each recorded.
-class UpdaterApp final : public platform::AppHandle {
+platform::KnownFolders cache_folders(fs::path cache) {
+  platform::KnownFolders folders;
+  folders.app_cache = std::move(cache);
+  return folders;
+}
+
+class UpdaterApp final : public test_support::BareApp {
  public:
-  explicit UpdaterApp(fs::path cache) {
-    platform::KnownFolders folders;
-    folders.app_cache = std::move(cache);
-    bare_ = std::make_unique<test_support::BareApp>(folders);
+  explicit UpdaterApp(fs::path cache) : BareApp(cache_folders(std::move(cache))) {
     context_.version = "0.2.2-1491";
-    EXPECT_TRUE(bare_->states_for_testing().manage(app_updater::AppUpdateState{}));
+    EXPECT_TRUE(states_for_testing().manage(app_updater::AppUpdateState{}));
   }
-  const platform::StateRegistry& states() const override { return bare_->states(); }
-  platform::Runtime& runtime() override { return bare_->runtime(); }
-  const platform::KnownFolders& paths() const override { return bare_->paths(); }
   const platform::AppContext& context() const override { return context_; }
-  platform::AssetScope& asset_scope() override { return bare_->asset_scope(); }
-  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
-  std::vector<std::string> window_labels() override { return {}; }
-  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
-  Status emit_all(std::string_view, std::string_view) override { return {}; }
-  Status add_plugin(platform::Plugin) override { return {}; }
-  std::vector<std::string> plugin_names() const override { return {}; }
-  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
-  void exit(int) override {}
-  void restart() override {}
   Status send_to_channel(std::uint64_t channel, std::string_view message) override {
     std::lock_guard lock(mutex_);
     messages.push_back(std::to_string(channel) + " " + std::string(message));
@@ -69,7 +59,6 @@ class UpdaterApp final : public platform::AppHandle {
   std::optional<std::string> install_failure;
 
  private:
-  std::unique_ptr<test_support::BareApp> bare_;
   platform::AppContext context_;
 };
 

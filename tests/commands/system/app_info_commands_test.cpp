@@ -26,10 +26,19 @@ TEST(AppInfoCommands, RepliesOfTheHost) {
   EXPECT_FALSE(missing);
 }
 
+platform::WindowConfig main_window_config() {
+  platform::WindowConfig config;
+  config.label = "main";
+  config.title = "brelto";
+  config.width = 800;
+  config.height = 600;
+  return config;
+}
+
 TEST(AppInfoCommands, TitlebarDoubleClickTogglesMaximisedWithoutPreferences) {
   test_support::TempFolder empty_bin;
   test_support::ScopedEnvVar path("PATH", empty_bin.path().string());
-  platform::HeadlessWindow window(platform::WindowConfig{"main", "brelto", 800, 600}, 1.0, nullptr);
+  platform::HeadlessWindow window(main_window_config(), 1.0, nullptr);
   ASSERT_TRUE(perform_titlebar_double_click(window));
   EXPECT_TRUE(window.snapshot().maximized);
   ASSERT_TRUE(perform_titlebar_double_click(window));
@@ -42,7 +51,7 @@ TEST(AppInfoCommands, TitlebarDoubleClickFollowsThePreference) {
   test_support::write_script(bin.path() / "defaults",
                              "[ \"$3\" = AppleActionOnDoubleClick ] && echo ' Minimize '\nexit 0\n");
   test_support::ScopedEnvVar path("PATH", bin.path().string() + ":/usr/bin:/bin");
-  platform::HeadlessWindow window(platform::WindowConfig{"main", "brelto", 800, 600}, 1.0, nullptr);
+  platform::HeadlessWindow window(main_window_config(), 1.0, nullptr);
   ASSERT_TRUE(perform_titlebar_double_click(window));
   EXPECT_TRUE(window.snapshot().minimized);
   EXPECT_FALSE(window.snapshot().maximized);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -16,11 +14,11 @@
 
 #include "commands/page_commands.hpp"
 #include "dispatch/command_registry.hpp"
-#include "dispatch/invoke_handler.hpp"
 #include "json/record.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/runtime.hpp"
 #include "support/bare_app.hpp"
+#include "support/held_dialogs.hpp"
 #include "support/run_command.hpp"
 
 namespace brelto::commands {
@@ -31,64 +29,23 @@ using namespace std::chrono_literals;
 // An application whose folder dialogs stay open until the test answers
 // them from a thread of its own, with one task worker. It shows no
 // open-file dialog.
-class FolderDialogApp final : public platform::AppHandle, public platform::DialogHost {
+class FolderDialogApp final : public test_support::BareApp, public platform::DialogHost {
  public:
-  FolderDialogApp() : runtime_(platform::Runtime::Options{1, 4}) {}
-  ~FolderDialogApp() override { runtime_.shutdown(); }
+  FolderDialogApp() : BareApp({}, platform::Runtime::Options{1, 4}) {}
+  ~FolderDialogApp() override { runtime().shutdown(); }
 
   void show_open_file(platform::OpenFileDialog, platform::OpenFileCallback done) override {
     done(platform::OpenFileAnswer{});
   }
   void show_pick_folder(platform::PickFolderDialog dialog, platform::OpenFileCallback done) override {
-    std::lock_guard lock(mutex_);
-    shown_.push_back(std::move(dialog));
-    open_.push_back(std::move(done));
-    changed_.notify_all();
+    dialogs_.show(std::move(dialog), std::move(done));
   }
-  void answer(platform::OpenFileAnswer answer) {
-    platform::OpenFileCallback done;
-    {
-      std::unique_lock lock(mutex_);
-      ASSERT_TRUE(changed_.wait_for(lock, 10s, [&] { return !open_.empty(); })) << "no dialog was shown";
-      done = std::move(open_.front());
-      open_.pop_front();
-    }
-    std::thread([done = std::move(done), answer = std::move(answer)] { done(answer); }).join();
-  }
-  bool wait_open(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 5s, [&] { return open_.size() >= count; });
-  }
-  std::vector<platform::PickFolderDialog> shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
-  const platform::StateRegistry& states() const override { return states_; }
-  platform::Runtime& runtime() override { return runtime_; }
-  const platform::KnownFolders& paths() const override { return paths_; }
-  const platform::AppContext& context() const override { return context_; }
-  platform::AssetScope& asset_scope() override { return asset_scope_; }
-  std::shared_ptr<platform::Window> window(std::string_view) override { return nullptr; }
-  std::vector<std::string> window_labels() override { return {}; }
-  Status emit_to(std::string_view, std::string_view, std::string_view) override { return {}; }
-  Status emit_all(std::string_view, std::string_view) override { return {}; }
-  Status add_plugin(platform::Plugin) override { return {}; }
-  std::vector<std::string> plugin_names() const override { return {}; }
-  Status register_deep_link_schemes(const std::vector<std::string>&) override { return {}; }
-  void exit(int) override {}
-  void restart() override {}
+  void answer(platform::OpenFileAnswer answer) { dialogs_.answer(std::move(answer)); }
+  bool wait_open(std::size_t count) { return dialogs_.wait_open(count); }
+  std::vector<platform::PickFolderDialog> shown() { return dialogs_.shown(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<platform::PickFolderDialog> shown_;
-  std::deque<platform::OpenFileCallback> open_;
-  platform::StateRegistry states_;
-  platform::KnownFolders paths_;
-  platform::AppContext context_;
-  platform::AssetScope asset_scope_;
-  platform::Runtime runtime_;
+  test_support::HeldDialogs<platform::PickFolderDialog> dialogs_;
 };
 
 class PickVaultFolder : public ::testing::Test {
@@ -96,15 +53,7 @@ class PickVaultFolder : public ::testing::Test {
   PickVaultFolder() { register_page_commands(registry_); }
 
   std::future<Result<std::string>> call(json::Value args = json::Value::object()) {
-    auto reply = std::make_shared<std::promise<Result<std::string>>>();
-    auto arrived = reply->get_future();
-    platform::CommandCall command;
-    command.name = "pick_vault_folder";
-    command.payload = std::make_shared<const json::Value>(std::move(args));
-    command.window_label = "main";
-    command.reply = [reply](Result<std::string> result) { reply->set_value(std::move(result)); };
-    EXPECT_TRUE(dispatch::invoke_handler(registry_, app_, command));
-    return arrived;
+    return test_support::invoke_command(registry_, app_, "pick_vault_folder", std::move(args));
   }
 
   dispatch::CommandRegistry registry_;

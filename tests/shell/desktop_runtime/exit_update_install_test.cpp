@@ -14,6 +14,7 @@
 #include "shell/desktop_runtime/run_events.hpp"
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
+#include "shell/desktop_runtime/shell_app_run.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_folder.hpp"
 
@@ -39,27 +40,9 @@ class ExitUpdateInstallTest : public ::testing::Test {
   // is told to quit.
   std::vector<Json> quit_with(std::optional<app_updater::DownloadedUpdate> pending,
                               const std::function<void()>& before_quit = {}) {
-    platform::AppBuilder builder;
-    builder.manage(WsBridgeChild{}).manage(window_state::MainWindowFrameState{}).manage(AppUpdateState{std::move(pending)});
-    platform::AppContext context;
-    platform::WindowConfig main;
-    main.label = "main";
-    main.width = 1000;
-    main.height = 700;
-    context.windows = {main};
-    std::vector<Json> out;
-    std::mutex mutex;
-    platform::HeadlessOptions options;
-    options.output = [&](std::string_view line) {
-      std::lock_guard lock(mutex);
-      out.push_back(Json::parse(line));
-    };
-    options.runtime = {1, 1};
-    platform::HeadlessApp app(std::move(builder), context, platform::KnownFolders{}, options);
-    if (before_quit) before_quit();
-    app.submit_line(R"({"quit":true})");
-    EXPECT_EQ(app.run(run_event_handler), 0);
-    return out;
+    return testing::run_shell_app(AppUpdateState{std::move(pending)}, {}, [&](platform::HeadlessApp&) {
+      if (before_quit) before_quit();
+    });
   }
 
   static std::vector<Json> installs(const std::vector<Json>& lines) {

@@ -14,6 +14,7 @@
 #include "app_config/environment.hpp"
 #include "platform/headless_host.hpp"
 #include "shell/app_state.hpp"
+#include "shell/desktop_runtime/shell_app_run.hpp"
 #include "shell/desktop_runtime/tray_ready.hpp"
 #include "shell/desktop_runtime/ws_bridge_child.hpp"
 #include "shell/window_state/main_window_frame_state.hpp"
@@ -52,33 +53,10 @@ class RunEventsTest : public ::testing::Test {
   // Runs an application with the shell's handler, feeding `lines`, and
   // returns every output line.
   std::vector<Json> run(const std::vector<std::string>& lines, const std::vector<std::string>& more_windows = {}) {
-    platform::AppBuilder builder;
-    builder.manage(WsBridgeChild{}).manage(window_state::MainWindowFrameState{}).manage(AppUpdateState{});
-    platform::AppContext context;
-    platform::WindowConfig main;
-    main.label = "main";
-    main.width = 1000;
-    main.height = 700;
-    context.windows = {main};
-    for (const auto& label : more_windows) {
-      platform::WindowConfig other = main;
-      other.label = label;
-      context.windows.push_back(other);
-    }
-    std::vector<Json> out;
-    std::mutex mutex;
-    platform::HeadlessOptions options;
-    options.output = [&](std::string_view line) {
-      std::lock_guard lock(mutex);
-      out.push_back(Json::parse(line));
-    };
-    options.runtime = {1, 1};
-    platform::HeadlessApp app(std::move(builder), context, platform::KnownFolders{}, options);
-    for (const auto& line : lines) app.submit_line(line);
-    app.submit_line(R"({"id":"end","query":"window"})");
-    app.submit_line(R"({"quit":true})");
-    EXPECT_EQ(app.run(run_event_handler), 0);
-    return out;
+    return testing::run_shell_app(AppUpdateState{}, more_windows, [&](platform::HeadlessApp& app) {
+      for (const auto& line : lines) app.submit_line(line);
+      app.submit_line(R"({"id":"end","query":"window"})");
+    });
   }
 
   static int count_events(const std::vector<Json>& lines, const std::string& name) {

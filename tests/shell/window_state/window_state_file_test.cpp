@@ -103,7 +103,13 @@ class RefusingWindow final : public platform::Window {
 using Monitors = std::vector<Monitor>;
 
 std::shared_ptr<HeadlessWindow> main_window(double scale, std::shared_ptr<const Monitors> monitors) {
-  const platform::WindowConfig config{"main", "brelto", 1000, 700, 480, 400, true, true};
+  platform::WindowConfig config;
+  config.label = "main";
+  config.title = "brelto";
+  config.width = 1000;
+  config.height = 700;
+  config.min_width = 480;
+  config.min_height = 400;
   return std::make_shared<HeadlessWindow>(config, scale, std::move(monitors));
 }
 

@@ -145,6 +145,46 @@ TEST(AgentsGuidanceWrite, ReplacingKeepsALinkAndFailsWithThePath) {
   EXPECT_EQ(failed.error(), "Failed to write " + (missing / "AGENTS.md").string() + ": No such file or directory");
 }
 
+TEST(AgentsGuidanceWrite, LinksOutOfTheVaultAreNeitherWrittenThroughNorFollowed) {
+  TempFolder vault{"brelto-guidance"};
+  TempFolder outside{"brelto-guidance-outside"};
+  write_text_file(outside / "blank.md", "");
+  fs::create_symlink(outside / "blank.md", vault / "AGENTS.md");
+  EXPECT_FALSE(write_agents_md_template(vault.path()).value());
+  EXPECT_EQ(read_text_file(outside / "blank.md"), "");
+  EXPECT_TRUE(fs::is_symlink(vault / "AGENTS.md"));
+
+  // A legacy file in a linked-out config folder: not read in, not deleted,
+  // and the folder it leads to stays.
+  fs::remove(vault / "AGENTS.md");
+  write_text_file(outside / "config" / "agents.md", "# Someone else's\n");
+  fs::create_directory_symlink(outside / "config", vault / "config");
+  auto outcome = migrate_config_agents_md(vault / "AGENTS.md", vault / "config" / "agents.md");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_FALSE(outcome->migrated);
+  EXPECT_FALSE(outcome->removed);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(vault / "AGENTS.md")));
+  EXPECT_EQ(read_text_file(outside / "config" / "agents.md"), "# Someone else's\n");
+
+  // The root linked out: the legacy text stays where it is.
+  fs::remove(vault / "config");
+  write_text_file(vault / "config" / "agents.md", "# Old guidance\n");
+  fs::create_symlink(outside / "blank.md", vault / "AGENTS.md");
+  auto kept = migrate_config_agents_md(vault / "AGENTS.md", vault / "config" / "agents.md");
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_FALSE(kept->migrated);
+  EXPECT_FALSE(kept->removed);
+  EXPECT_EQ(read_text_file(outside / "blank.md"), "");
+  EXPECT_EQ(read_text_file(vault / "config" / "agents.md"), "# Old guidance\n");
+
+  // An empty folder the config link leads to is not removed.
+  fs::remove_all(vault / "config");
+  fs::remove(outside / "config" / "agents.md");
+  fs::create_directory_symlink(outside / "config", vault / "config");
+  EXPECT_FALSE(remove_empty_config_dir(vault.path()).value());
+  EXPECT_TRUE(fs::is_directory(outside / "config"));
+}
+
 struct LegacyCase {
   const char* name;
   std::optional<std::string> root;

@@ -65,7 +65,9 @@ TEST(FrontmatterMigrationText, TableOfNotes) {
     SCOPED_TRACE(c.name);
     const auto after = migrate_note_text(c.before);
     EXPECT_EQ(after, c.after);
-    if (after) EXPECT_EQ(migrate_note_text(*after), std::nullopt) << "a second run changes nothing";
+    if (after) {
+      EXPECT_EQ(migrate_note_text(*after), std::nullopt) << "a second run changes nothing";
+    }
   }
 }
 
