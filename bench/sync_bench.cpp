@@ -108,10 +108,10 @@ bool fresh_copy(const fs::path& kept, const fs::path& copy) {
 
 bool rclone_copy(const fs::path& vault, const std::string& target,
                  const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
-  brelto::platform::ProcessSpec spec;
-  spec.argv = {"rclone", "copy", vault.string(), target, "--exclude", "/.brelto-sync/**", "--transfers", "8"};
-  spec.env_changes = env;
-  auto ran = brelto::platform::run_to_completion(spec);
+  brelto::platform::ProcessOptions invocation;
+  invocation.argv = {"rclone", "copy", vault.string(), target, "--exclude", "/.brelto-sync/**", "--transfers", "8"};
+  invocation.env_changes = env;
+  auto ran = brelto::platform::run_to_completion(invocation);
   if (!ran || !ran->status.success()) {
     fmt::print(stderr, "rclone copy failed: {}\n", ran ? ran->stderr_text : ran.error());
     return false;
@@ -205,7 +205,7 @@ int run_bench(int argc, char** argv) {
 
   // The S3 store of the tests, started here for this run.
   const fs::path cluster_dir = work.path() / "s3-cluster";
-  brelto::platform::ProcessSpec start;
+  brelto::platform::ProcessOptions start;
   start.argv = {"bash", BRELTO_S3_CLUSTER_SCRIPT, "start", cluster_dir.string()};
   auto started = brelto::platform::run_to_completion(start);
   if (!started || !started->status.success()) {
@@ -215,7 +215,7 @@ int run_bench(int argc, char** argv) {
   struct StopCluster {
     fs::path dir;
     ~StopCluster() {
-      brelto::platform::ProcessSpec stop;
+      brelto::platform::ProcessOptions stop;
       stop.argv = {"bash", BRELTO_S3_CLUSTER_SCRIPT, "stop", dir.string()};
       (void)brelto::platform::run_to_completion(stop);
     }

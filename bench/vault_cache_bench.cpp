@@ -73,7 +73,7 @@ int peak_memory_child(const fs::path& vault) {
 std::optional<long> peak_memory_kib(const fs::path& vault, const fs::path& cache) {
   auto self = brelto::platform::resolve_known_folders().executable;
   if (!self) return std::nullopt;
-  brelto::platform::ProcessSpec child;
+  brelto::platform::ProcessOptions child;
   child.argv = {self->string(), std::string(kPeakMemoryChild), vault.string()};
   child.env_changes = {{"brelto_cache_dir", cache.string()}};
   auto ran = brelto::platform::run_to_completion(child);

@@ -29,7 +29,7 @@ Result<AppSandbox> AppSandbox::create(const fs::path& root) {
 }
 
 Result<AppSession> AppSession::start(const AppSandbox& sandbox) {
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = {sandbox.executable().string()};
   launch.cwd = sandbox.root;
   launch.stdin_mode = platform::StdinMode::Pipe;

@@ -21,7 +21,7 @@ std::optional<std::string> git_work_tree_of(std::filesystem::path folder) {
     if (folder == folder.parent_path()) return std::nullopt;
     folder = folder.parent_path();
   }
-  platform::ProcessSpec git;
+  platform::ProcessOptions git;
   git.argv = {"git", "-C", folder.string(), "rev-parse", "--is-inside-work-tree", "--show-toplevel"};
   git.stderr_mode = platform::OutputMode::Null;
   auto ran = platform::run_to_completion(git);

@@ -10,7 +10,7 @@
 namespace brelto::bench {
 
 Result<std::size_t> cat_markdown_files(const std::filesystem::path& vault) {
-  platform::ProcessSpec find;
+  platform::ProcessOptions find;
   find.argv = {"find", vault.string(), "-name", "*.md", "-print0"};
   find.stderr_mode = platform::OutputMode::Null;
   auto listed = platform::run_to_completion(find);
@@ -21,7 +21,7 @@ Result<std::size_t> cat_markdown_files(const std::filesystem::path& vault) {
   const auto files =
       static_cast<std::size_t>(std::count(listed->stdout_text.begin(), listed->stdout_text.end(), '\0'));
 
-  platform::ProcessSpec cat;
+  platform::ProcessOptions cat;
   cat.argv = {"xargs", "-0", "cat"};
   cat.stdout_mode = platform::OutputMode::Null;
   cat.stderr_mode = platform::OutputMode::Null;
@@ -34,7 +34,7 @@ Result<std::size_t> cat_markdown_files(const std::filesystem::path& vault) {
 }
 
 Status find_markdown_stamps(const std::filesystem::path& vault) {
-  platform::ProcessSpec find;
+  platform::ProcessOptions find;
   find.argv = {"find", vault.string(), "-name", "*.md", "-printf", "%T@ %s\n"};
   find.stdout_mode = platform::OutputMode::Null;
   find.stderr_mode = platform::OutputMode::Null;
@@ -46,7 +46,7 @@ Status find_markdown_stamps(const std::filesystem::path& vault) {
 
 Result<std::size_t> rg_files_with(const std::filesystem::path& vault, const std::string& term,
                                   const std::vector<std::string>& flags) {
-  platform::ProcessSpec rg;
+  platform::ProcessOptions rg;
   rg.argv = {"rg"};
   rg.argv.insert(rg.argv.end(), flags.begin(), flags.end());
   rg.argv.insert(rg.argv.end(), {"-F", "-l", "--", term, vault.string()});

@@ -95,10 +95,10 @@ std::string build_label(std::string_view version) {
 }
 
 std::optional<std::string> read_global_user_default(const std::string& key) {
-  platform::ProcessSpec spec;
-  spec.argv = {"defaults", "read", "-g", key};
-  spec.stderr_mode = platform::OutputMode::Null;
-  auto output = platform::run_to_completion(spec, {}, kPreferenceReadLimit);
+  platform::ProcessOptions invocation;
+  invocation.argv = {"defaults", "read", "-g", key};
+  invocation.stderr_mode = platform::OutputMode::Null;
+  auto output = platform::run_to_completion(invocation, {}, kPreferenceReadLimit);
   if (!output || output->timed_out || !output->status.success()) return std::nullopt;
   if (!text::is_utf8(output->stdout_text)) return std::nullopt;
   std::string_view value = text::trim_white_space(output->stdout_text);

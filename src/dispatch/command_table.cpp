@@ -7,7 +7,7 @@ namespace brelto::dispatch {
 
 namespace {
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     // Settings and configuration
     {"get_settings", RunMode::Task},
     {"load_vault_list", RunMode::Task},
@@ -193,19 +193,19 @@ static_assert(kCommandCount == 164);
 
 // The names sorted once, for binary search.
 constexpr auto kSorted = [] {
-  std::array<const CommandSpec*, kCommandCount> sorted{};
+  std::array<const CommandEntry*, kCommandCount> sorted{};
   for (std::size_t i = 0; i < kCommandCount; ++i) sorted[i] = &kCommands[i];
-  std::sort(sorted.begin(), sorted.end(), [](const CommandSpec* a, const CommandSpec* b) { return a->name < b->name; });
+  std::sort(sorted.begin(), sorted.end(), [](const CommandEntry* a, const CommandEntry* b) { return a->name < b->name; });
   return sorted;
 }();
 
 }  // namespace
 
-std::span<const CommandSpec> command_table() { return kCommands; }
+std::span<const CommandEntry> command_table() { return kCommands; }
 
-const CommandSpec* find_command(std::string_view name) {
+const CommandEntry* find_command(std::string_view name) {
   auto it = std::lower_bound(kSorted.begin(), kSorted.end(), name,
-                             [](const CommandSpec* entry, std::string_view key) { return entry->name < key; });
+                             [](const CommandEntry* entry, std::string_view key) { return entry->name < key; });
   if (it == kSorted.end() || (*it)->name != name) return nullptr;
   return *it;
 }

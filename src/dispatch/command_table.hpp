@@ -14,14 +14,14 @@ enum class RunMode : std::uint8_t {
   BlockingTask,  // a task whose work runs on the blocking pool, guarded there
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   RunMode mode;
 };
 
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 
 // Exact, case-sensitive lookup; null when the name is not a command.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
 }  // namespace brelto::dispatch

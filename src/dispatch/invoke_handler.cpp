@@ -65,7 +65,7 @@ void prepare_and_run(const CommandPreparer& preparer, platform::AppHandle& app, 
 }  // namespace
 
 bool invoke_handler(const CommandRegistry& registry, platform::AppHandle& app, platform::CommandCall& call) {
-  const CommandSpec* entry = find_command(call.name);
+  const CommandEntry* entry = find_command(call.name);
   if (entry == nullptr) return false;
   const CommandPreparer* preparer = registry.find(entry->name);
   // A command whose body is not built into this process answers as unknown.

@@ -129,7 +129,7 @@ Result<std::string> run_git_clone(std::string_view url, const fs::path& dest, bo
   if (!is_valid_utf8(dest.native())) {
     return fail("Destination '" + clone_dest_text(dest) + "' is not valid UTF-8");
   }
-  platform::ProcessSpec command = git_base_command();
+  platform::ProcessOptions command = git_base_command();
   for (const char* argument : {"clone", "--quiet"}) command.argv.emplace_back(argument);
   if (shallow) {
     command.argv.emplace_back("--depth");

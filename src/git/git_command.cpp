@@ -114,7 +114,7 @@ std::optional<fs::path> custom_git_program() {
 
 }  // namespace
 
-platform::ProcessSpec git_base_command() {
+platform::ProcessOptions git_base_command() {
   std::vector<std::string> search_path = split_search_path(::getenv("PATH"));
   const std::optional<fs::path> custom = custom_git_program();
 
@@ -128,7 +128,7 @@ platform::ProcessSpec git_base_command() {
     }
   }
 
-  platform::ProcessSpec command;
+  platform::ProcessOptions command;
   command.argv.push_back(custom ? custom->string() : std::string("git"));
 
   // An entry holding the separator cannot be joined: the child then keeps
@@ -149,10 +149,10 @@ platform::ProcessSpec git_base_command() {
   return command;
 }
 
-Result<platform::ProcessSpec> git_command_in(const std::filesystem::path& folder) {
+Result<platform::ProcessOptions> git_command_in(const std::filesystem::path& folder) {
   const std::string& raw = folder.native();
   if (!is_valid_utf8(raw)) return fail("Git path '" + paths::path_to_text(folder) + "' is not valid UTF-8");
-  platform::ProcessSpec command = git_base_command();
+  platform::ProcessOptions command = git_base_command();
   command.argv.emplace_back("-C");
   command.argv.push_back(raw);
   return command;

@@ -18,11 +18,11 @@ namespace brelto::git {
 // fixed "-c" options, nothing else yet: the caller adds arguments, folder
 // and pipes. Settings are read afresh on every call; never fails (every
 // problem with them gives the program `git`).
-platform::ProcessSpec git_base_command();
+platform::ProcessOptions git_base_command();
 
 // git_base_command() followed by "-C" and `folder`; fails with "Git path
 // '{}' is not valid UTF-8" when the folder's name is not.
-Result<platform::ProcessSpec> git_command_in(const std::filesystem::path& folder);
+Result<platform::ProcessOptions> git_command_in(const std::filesystem::path& folder);
 
 // The number of fixed arguments every run starts with ("-c" and a setting,
 // five times), right after the program.

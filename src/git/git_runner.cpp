@@ -33,7 +33,7 @@ std::uint32_t runner_exit_code(const platform::ExitStatus& status) {
   return 255u;
 }
 
-GitStarted<GitRun> runner_start(const platform::ProcessSpec& command,
+GitStarted<GitRun> runner_start(const platform::ProcessOptions& command,
                                 std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
   auto output = platform::run_to_completion(command, {}, time_limit);
   if (!output) return tl::unexpected(GitStartError{std::move(output).error()});

@@ -148,7 +148,7 @@ GitStarted<GitRun> run_git_captured_once(const std::filesystem::path& folder,
                                          const std::vector<std::pair<std::string, std::string>>& environment) {
   auto command = git_command_in(folder);
   if (!command) return tl::unexpected(GitStartError{command.error()});
-  platform::ProcessSpec launch = std::move(*command);
+  platform::ProcessOptions launch = std::move(*command);
   launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
   // Our pathspecs carry their own magic; a literal-pathspec mode inherited
   // from the environment would read it as part of the name.

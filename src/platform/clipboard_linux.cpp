@@ -61,13 +61,13 @@ ClipboardPrograms system_clipboard_programs() {
 
 Result<std::string> read_clipboard_text(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
   const auto started = std::chrono::steady_clock::now();
-  ProcessSpec spec;
-  spec.argv = argv;
+  ProcessOptions invocation;
+  invocation.argv = argv;
   // Never the app's own standard input: on Linux that is the page's channel.
-  spec.stdin_mode = StdinMode::Null;
-  spec.stdout_mode = OutputMode::Pipe;
-  spec.stderr_mode = OutputMode::Pipe;
-  auto child = ChildProcess::spawn(spec);
+  invocation.stdin_mode = StdinMode::Null;
+  invocation.stdout_mode = OutputMode::Pipe;
+  invocation.stderr_mode = OutputMode::Pipe;
+  auto child = ChildProcess::spawn(invocation);
   if (!child) {
     return fail("Failed to read native clipboard text: " + spawn_cause(child.error(), argv.empty() ? "" : argv[0]));
   }
@@ -80,12 +80,12 @@ Result<std::string> read_clipboard_text(const std::vector<std::string>& argv, st
 Status write_clipboard_text(const std::vector<std::string>& argv, std::string_view text,
                             std::chrono::milliseconds limit) {
   const auto started = std::chrono::steady_clock::now();
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.stdin_mode = StdinMode::Pipe;
-  spec.stdout_mode = OutputMode::Null;
-  spec.stderr_mode = OutputMode::Pipe;
-  auto child = ChildProcess::spawn(spec);
+  ProcessOptions invocation;
+  invocation.argv = argv;
+  invocation.stdin_mode = StdinMode::Pipe;
+  invocation.stdout_mode = OutputMode::Null;
+  invocation.stderr_mode = OutputMode::Pipe;
+  auto child = ChildProcess::spawn(invocation);
   if (!child) {
     return fail("Failed to open native clipboard command: " + spawn_cause(child.error(), argv.empty() ? "" : argv[0]));
   }

@@ -479,8 +479,8 @@ void HeadlessApp::handle_dialog_answer(const Json& message, const std::string& i
   }
 }
 
-Result<std::shared_ptr<TrayIcon>> HeadlessApp::create_tray(TrayIconSpec spec) {
-  auto created = trays_.create(std::move(spec));
+Result<std::shared_ptr<TrayIcon>> HeadlessApp::create_tray(TrayIconOptions icon_request) {
+  auto created = trays_.create(std::move(icon_request));
   if (!created) return fail(std::move(created).error());
   return std::shared_ptr<TrayIcon>(*created);
 }

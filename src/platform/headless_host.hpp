@@ -101,7 +101,7 @@ class HeadlessApp final : public AppHandle, public DialogHost, public TrayHost {
 
   // TrayHost: icons are recorded; the channel plays clicks on them.
   std::shared_ptr<TrayIcon> tray_by_id(const std::string& id) override { return trays_.find(id); }
-  Result<std::shared_ptr<TrayIcon>> create_tray(TrayIconSpec spec) override;
+  Result<std::shared_ptr<TrayIcon>> create_tray(TrayIconOptions icon_request) override;
 
   std::shared_ptr<HeadlessWindow> headless_window(std::string_view label);
 

@@ -100,11 +100,11 @@ std::shared_ptr<HeadlessTrayIcon> HeadlessTrayArea::find(const std::string& id) 
   return it == icons_.end() ? nullptr : it->second;
 }
 
-Result<std::shared_ptr<HeadlessTrayIcon>> HeadlessTrayArea::create(TrayIconSpec spec) {
+Result<std::shared_ptr<HeadlessTrayIcon>> HeadlessTrayArea::create(TrayIconOptions icon_request) {
   std::lock_guard lock(mutex_);
-  if (icons_.count(spec.id) != 0) return fail("a tray icon with the id " + spec.id + " exists already");
-  std::string id = spec.id;
-  auto icon = std::make_shared<HeadlessTrayIcon>(std::move(spec));
+  if (icons_.count(icon_request.id) != 0) return fail("a tray icon with the id " + icon_request.id + " exists already");
+  std::string id = icon_request.id;
+  auto icon = std::make_shared<HeadlessTrayIcon>(std::move(icon_request));
   icons_.emplace(std::move(id), icon);
   return icon;
 }

@@ -16,7 +16,7 @@ namespace brelto::platform {
 
 class HeadlessTrayIcon final : public TrayIcon {
  public:
-  explicit HeadlessTrayIcon(TrayIconSpec spec) : spec_(std::move(spec)) {}
+  explicit HeadlessTrayIcon(TrayIconOptions icon_request) : spec_(std::move(icon_request)) {}
   const std::string& id() const override { return spec_.id; }
   Status set_menu(TrayMenu menu) override;
 
@@ -27,14 +27,14 @@ class HeadlessTrayIcon final : public TrayIcon {
 
  private:
   mutable std::mutex mutex_;
-  TrayIconSpec spec_;
+  TrayIconOptions spec_;
   int menu_opened_ = 0;
 };
 
 class HeadlessTrayArea {
  public:
   std::shared_ptr<HeadlessTrayIcon> find(const std::string& id) const;
-  Result<std::shared_ptr<HeadlessTrayIcon>> create(TrayIconSpec spec);
+  Result<std::shared_ptr<HeadlessTrayIcon>> create(TrayIconOptions icon_request);
   json::Value describe() const;
 
  private:

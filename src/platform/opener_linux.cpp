@@ -32,7 +32,7 @@ std::string with_reason(const std::string& message) {
 }
 
 Status run_opener(std::vector<std::string> argv) {
-  ProcessSpec launch;
+  ProcessOptions launch;
   launch.argv = std::move(argv);
   launch.stdout_mode = OutputMode::Null;
   launch.stderr_mode = OutputMode::Pipe;

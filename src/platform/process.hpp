@@ -36,7 +36,7 @@ enum class OutputMode {
   Inherit,  // the parent's own stream
 };
 
-struct ProcessSpec {
+struct ProcessOptions {
   // argv[0] is the program: a path when it holds a '/', otherwise looked up
   // in the PATH the child will get (after env_changes), as execvp does.
   std::vector<std::string> argv{};
@@ -85,13 +85,13 @@ struct ProcessOutput {
 // of streams that are not piped comes back empty. After the child exits,
 // output still held open by something it left running is read for a short
 // moment more and then abandoned.
-Result<ProcessOutput> run_to_completion(const ProcessSpec& launch, std::string stdin_data = {},
+Result<ProcessOutput> run_to_completion(const ProcessOptions& launch, std::string stdin_data = {},
                                         std::optional<std::chrono::milliseconds> time_limit = {});
 
 class ChildProcess {
  public:
   // Errors read "Failed to spawn <program>: <OS cause>".
-  static Result<ChildProcess> spawn(const ProcessSpec& launch);
+  static Result<ChildProcess> spawn(const ProcessOptions& launch);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -172,7 +172,7 @@ class ChildProcess {
   OutputPipe err_;
   std::optional<ExitStatus> status_;
 
-  friend Result<ProcessOutput> run_to_completion(const ProcessSpec&, std::string,
+  friend Result<ProcessOutput> run_to_completion(const ProcessOptions&, std::string,
                                                  std::optional<std::chrono::milliseconds>);
 };
 

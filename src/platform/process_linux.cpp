@@ -81,7 +81,7 @@ bool valid_env_name(std::string_view name) {
 }
 
 // The child's environment as "NAME=value" entries.
-Result<std::vector<std::string>> child_environment(const ProcessSpec& launch) {
+Result<std::vector<std::string>> child_environment(const ProcessOptions& launch) {
   std::vector<std::string> env;
   if (!launch.clear_env) {
     for (char** entry = environ; entry && *entry; ++entry) env.emplace_back(*entry);
@@ -234,7 +234,7 @@ std::string ChildProcess::OutputPipe::take_rest() {
 // ---------------------------------------------------------------------------
 // Spawning and ownership
 
-Result<ChildProcess> ChildProcess::spawn(const ProcessSpec& launch) {
+Result<ChildProcess> ChildProcess::spawn(const ProcessOptions& launch) {
   if (launch.argv.empty()) return fail("Failed to spawn a process: no program given");
   const std::string& program = launch.argv.front();
   auto failed = [&](const std::string& cause) { return fail("Failed to spawn " + program + ": " + cause); };
@@ -511,9 +511,9 @@ std::string ChildProcess::take_stderr() { return err_.take_rest(); }
 // ---------------------------------------------------------------------------
 // Whole runs
 
-Result<ProcessOutput> run_to_completion(const ProcessSpec& launch, std::string stdin_data,
+Result<ProcessOutput> run_to_completion(const ProcessOptions& launch, std::string stdin_data,
                                         std::optional<std::chrono::milliseconds> time_limit) {
-  ProcessSpec piped = launch;
+  ProcessOptions piped = launch;
   if (!stdin_data.empty()) piped.stdin_mode = StdinMode::Pipe;
   auto spawned = ChildProcess::spawn(piped);
   if (!spawned) return tl::unexpected(spawned.error());

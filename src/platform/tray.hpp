@@ -41,7 +41,7 @@ struct TrayIconEvent {
 using TrayMenuHandler = std::function<void(AppHandle&, const std::string& item_id)>;
 using TrayIconHandler = std::function<void(AppHandle&, const TrayIconEvent&)>;
 
-struct TrayIconSpec {
+struct TrayIconOptions {
   std::string id;
   std::string tooltip;
   TrayMenu menu;
@@ -65,7 +65,7 @@ class TrayHost {
  public:
   virtual ~TrayHost() = default;
   virtual std::shared_ptr<TrayIcon> tray_by_id(const std::string& id) = 0;
-  virtual Result<std::shared_ptr<TrayIcon>> create_tray(TrayIconSpec spec) = 0;
+  virtual Result<std::shared_ptr<TrayIcon>> create_tray(TrayIconOptions icon_request) = 0;
 };
 
 // The application's tray host; null when the host has no notification area.

@@ -111,7 +111,7 @@ Result<std::vector<DetectedRename>> detect_git_renames(const std::filesystem::pa
 
   auto command = git::git_command_in(location.top);
   if (!command) return fail("Failed to run git diff: " + command.error());
-  platform::ProcessSpec launch = std::move(*command);
+  platform::ProcessOptions launch = std::move(*command);
   for (const char* argument : {"diff", "HEAD", "--name-status", "--diff-filter=R", "-M", "--"}) {
     launch.argv.emplace_back(argument);
   }

@@ -25,16 +25,16 @@ Status set_tray_menu_labels(platform::AppHandle& app, const std::string& show, c
       return fail("Failed to re-label the tray menu: " + relabelled.error());
     }
   } else {
-    platform::TrayIconSpec spec;
-    spec.id = std::string(kTrayId);
-    spec.tooltip = std::string(kTrayTooltip);
-    spec.menu = std::move(menu);
-    spec.menu_on_left_click = false;
+    platform::TrayIconOptions icon_request;
+    icon_request.id = std::string(kTrayId);
+    icon_request.tooltip = std::string(kTrayTooltip);
+    icon_request.menu = std::move(menu);
+    icon_request.menu_on_left_click = false;
     // The application carries no default window icon of its own yet.
-    spec.icon_rgba = std::nullopt;
-    spec.on_menu_event = handle_tray_menu_event;
-    spec.on_icon_event = handle_tray_icon_event;
-    if (auto created = host->create_tray(std::move(spec)); !created) {
+    icon_request.icon_rgba = std::nullopt;
+    icon_request.on_menu_event = handle_tray_menu_event;
+    icon_request.on_icon_event = handle_tray_icon_event;
+    if (auto created = host->create_tray(std::move(icon_request)); !created) {
       return fail("Failed to create the tray icon: " + created.error());
     }
   }

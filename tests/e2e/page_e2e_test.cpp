@@ -85,7 +85,7 @@ TEST(PageE2E, ChromiumRunsTheHashedInlineScriptAndBlocksAnInjectedHandler) {
   });
 
   test_support::TempFolder profile{"brelto-chromium"};
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   const std::string url = "http://127.0.0.1:" + std::to_string(relay.port()) + "/notes/a-client-route";
   launch.argv = {"node", (browser / "check_page.mjs").string(), url, (profile.path() / "user-data").string()};
   launch.cwd = browser;

@@ -33,18 +33,18 @@ struct Launch {
 // Another launch of the sandbox's executable, with the environment the
 // host session gives its own.
 Launch launch_again(const Sandbox& sandbox, std::vector<std::string> args, const fs::path& cwd) {
-  platform::ProcessSpec spec;
-  spec.argv = {sandbox.executable().string()};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.env_changes = {{"HOME", sandbox.home().string()},
+  platform::ProcessOptions invocation;
+  invocation.argv = {sandbox.executable().string()};
+  invocation.argv.insert(invocation.argv.end(), args.begin(), args.end());
+  invocation.cwd = cwd;
+  invocation.env_changes = {{"HOME", sandbox.home().string()},
                       {"XDG_CONFIG_HOME", std::nullopt},
                       {"XDG_DATA_HOME", (sandbox.home() / ".local" / "share").string()},
                       {"XDG_CACHE_HOME", (sandbox.home() / ".cache").string()},
                       {"XDG_RUNTIME_DIR", sandbox.runtime_dir().string()},
                       {"brelto_app_config_namespace", std::nullopt},
                       {"BRELTO_TEST_HOST", std::nullopt}};
-  auto output = platform::run_to_completion(spec, {}, std::chrono::seconds(60));
+  auto output = platform::run_to_completion(invocation, {}, std::chrono::seconds(60));
   if (!output) return {std::nullopt, output.error()};
   return {output->status.code, output->stdout_text};
 }

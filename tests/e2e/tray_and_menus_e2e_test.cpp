@@ -142,7 +142,7 @@ TEST(TrayAndMenusE2E, AutofillIsOffAtStartAndAgainAfterFocus) {
 TEST(TrayAndMenusE2E, StartupTraceLinesGoToStandardErrorWhenAskedFor) {
   Sandbox sandbox;
   auto run = [&](const std::string& value) {
-    platform::ProcessSpec launch;
+    platform::ProcessOptions launch;
     launch.argv = {sandbox.executable().string()};
     launch.cwd = sandbox.root();
     launch.env_changes = {{"HOME", sandbox.home().string()},

@@ -23,7 +23,7 @@ const std::vector<std::string> kFixed = {
     "-c", "core.quotePath=false", "-c", "protocol.ext.allow=never", "-c", "protocol.file.allow=user",
     "-c", "core.fsmonitor=false", "-c", "core.sshCommand=ssh"};
 
-std::optional<std::string> env_change(const platform::ProcessSpec& command, const std::string& name) {
+std::optional<std::string> env_change(const platform::ProcessOptions& command, const std::string& name) {
   std::optional<std::string> value;
   for (const auto& [key, changed] : command.env_changes) {
     if (key == name) value = changed;

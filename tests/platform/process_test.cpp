@@ -33,7 +33,7 @@ using test_support::write_script;
 
 constexpr auto kPatience = 5s;  // for output that is sure to come
 
-ProcessSpec shell(std::string script) { return ProcessSpec{.argv = {"/bin/sh", "-c", std::move(script)}}; }
+ProcessOptions shell(std::string script) { return ProcessOptions{.argv = {"/bin/sh", "-c", std::move(script)}}; }
 
 // Gone, or a zombie waiting for whoever adopted it: either way not running.
 bool stopped_within(int pid, std::chrono::milliseconds limit) {
@@ -49,7 +49,7 @@ bool stopped_within(int pid, std::chrono::milliseconds limit) {
   }
 }
 
-ProcessOutput run(const ProcessSpec& launch, std::string input = {},
+ProcessOutput run(const ProcessOptions& launch, std::string input = {},
                   std::optional<std::chrono::milliseconds> limit = {}) {
   auto output = run_to_completion(launch, std::move(input), limit);
   EXPECT_TRUE(output.has_value()) << output.error();
@@ -80,13 +80,13 @@ TEST(Process, ReportsExitCodesAndSignals) {
 TEST(Process, AppliesEnvironmentChangesInOrder) {
   ScopedEnvVar inherited("BRELTO_INHERITED", "from parent");
   ScopedEnvVar removed("BRELTO_REMOVED", "present");
-  ProcessSpec launch = shell(R"(printf '%s|%s|%s' "$BRELTO_INHERITED" "${BRELTO_REMOVED-unset}" "$BRELTO_SET")");
+  ProcessOptions launch = shell(R"(printf '%s|%s|%s' "$BRELTO_INHERITED" "${BRELTO_REMOVED-unset}" "$BRELTO_SET")");
   launch.env_changes = {{"BRELTO_SET", "first"}, {"BRELTO_REMOVED", std::nullopt}, {"BRELTO_SET", "second"}};
   EXPECT_EQ(run(launch).stdout_text, "from parent|unset|second");
 
   // A cleared environment holds only what was set; the program is still
   // found, on the default search path.
-  ProcessSpec bare{.argv = {"env"}, .env_changes = {{"ONLY", "1"}}, .clear_env = true};
+  ProcessOptions bare{.argv = {"env"}, .env_changes = {{"ONLY", "1"}}, .clear_env = true};
   EXPECT_EQ(run(bare).stdout_text, "ONLY=1\n");
 }
 
@@ -96,13 +96,13 @@ TEST(Process, LooksProgramsUpInTheChildsPathAndRunsInItsFolder) {
   TempFolder work{"brelto-process"};
   const std::string work_dir = fs::canonical(work.path()).string();
 
-  ProcessSpec by_path{.argv = {"brelto-hello"}, .cwd = work.path()};
+  ProcessOptions by_path{.argv = {"brelto-hello"}, .cwd = work.path()};
   by_path.env_changes = {{"PATH", bin.path().string() + ":/bin:/usr/bin"}};
   EXPECT_EQ(run(by_path).stdout_text, "hello from " + work_dir + "\n");
 
   // A relative program path is taken from the child's working folder.
   fs::copy_file(bin.path() / "brelto-hello", work.path() / "tool");
-  ProcessSpec relative{.argv = {"./tool"}, .cwd = work.path()};
+  ProcessOptions relative{.argv = {"./tool"}, .cwd = work.path()};
   EXPECT_EQ(run(relative).stdout_text, "hello from " + work_dir + "\n");
 }
 
@@ -111,7 +111,7 @@ TEST(Process, SpawnFailuresAreErrors) {
   fs::path not_executable =
       write_script(folder / "plain", "echo never\n", fs::perms::owner_read | fs::perms::owner_write);
   struct Case {
-    ProcessSpec launch;
+    ProcessOptions launch;
     std::string error;
   };
   const std::vector<Case> cases = {

@@ -67,7 +67,7 @@ inline CurlReply run_curl(const std::vector<std::string>& arguments, std::option
     argv.push_back((scratch / "upload").string());
   }
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = argv;
   auto result = platform::run_to_completion(launch, {}, std::chrono::milliseconds(90000));
   if (!result) throw std::runtime_error("curl could not be started: " + result.error());

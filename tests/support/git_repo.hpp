@@ -67,7 +67,7 @@ class HermeticGitEnvironment {
 // hermetic, with `stdin_data` on its stdin.
 inline platform::ProcessOutput run_git(const std::filesystem::path& folder, const std::vector<std::string>& args,
                                        std::string stdin_data = {}) {
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = {"git"};
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.cwd = folder;

@@ -20,7 +20,7 @@ Sandbox::Sandbox() {
 HostSession::HostSession(const Sandbox& sandbox, std::vector<std::pair<std::string, std::string>> extra_env,
                          std::vector<std::string> extra_args)
     : child_([&] {
-        platform::ProcessSpec launch;
+        platform::ProcessOptions launch;
         launch.argv = {sandbox.executable().string()};
         launch.argv.insert(launch.argv.end(), extra_args.begin(), extra_args.end());
         launch.cwd = sandbox.root();

@@ -44,9 +44,9 @@ class MinisignSigner {
   std::filesystem::path secret_file() const { return folder_.path() / "key.sec"; }
 
   static void run(std::vector<std::string> argv) {
-    platform::ProcessSpec spec;
-    spec.argv = std::move(argv);
-    auto done = platform::run_to_completion(spec, {}, std::chrono::seconds(60));
+    platform::ProcessOptions invocation;
+    invocation.argv = std::move(argv);
+    auto done = platform::run_to_completion(invocation, {}, std::chrono::seconds(60));
     if (!done || !done->status.success()) {
       throw std::runtime_error("minisign failed: " + (done ? done->stderr_text : done.error()));
     }

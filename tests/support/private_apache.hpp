@@ -51,7 +51,7 @@ inline constexpr const char* kWorkerUser = "www-data";
 // Runs a tool to its end; throws with its error output when it fails.
 inline void run_tool_checked(const std::vector<std::string>& argv,
                              const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = argv;
   for (const auto& [name, value] : env) launch.env_changes.emplace_back(name, value);
   auto result = platform::run_to_completion(launch, {}, std::chrono::milliseconds(30000));
@@ -161,7 +161,7 @@ class PrivateApache {
   // Starts Apache and waits until it accepts connections; the reason
   // when it does not.
   std::optional<std::string> start() {
-    platform::ProcessSpec launch;
+    platform::ProcessOptions launch;
     launch.argv = {private_apache_detail::kApacheProgram, "-f", (folder_ / "httpd.conf").string(), "-DFOREGROUND"};
     launch.stdout_mode = platform::OutputMode::Null;
     launch.stderr_mode = platform::OutputMode::Pipe;

@@ -22,11 +22,11 @@ class XvfbServer {
     for (int display = 90 + static_cast<int>(::getpid() % 400); display < 1000; display += 7) {
       const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
       if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(display) + "-lock")) continue;
-      platform::ProcessSpec spec;
-      spec.argv = {"/usr/bin/Xvfb", ":" + std::to_string(display), "-nolisten", "tcp", "-screen", "0", "640x480x24"};
-      spec.stdout_mode = platform::OutputMode::Null;
-      spec.stderr_mode = platform::OutputMode::Null;
-      auto child = platform::ChildProcess::spawn(spec);
+      platform::ProcessOptions invocation;
+      invocation.argv = {"/usr/bin/Xvfb", ":" + std::to_string(display), "-nolisten", "tcp", "-screen", "0", "640x480x24"};
+      invocation.stdout_mode = platform::OutputMode::Null;
+      invocation.stderr_mode = platform::OutputMode::Null;
+      auto child = platform::ChildProcess::spawn(invocation);
       if (!child) return;
       // Waiting for the server's socket, not timing it.
       for (int wait = 0; wait < 400 && !fs::exists(socket); ++wait) {

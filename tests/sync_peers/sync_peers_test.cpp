@@ -286,7 +286,7 @@ TEST(S3ClusterPeer, ListingGivesAThousandKeysAPageWithAContinuationToken) {
     config += "output = \"/dev/null\"\n";
   }
   write_text_file(scratch / "uploads", config);
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = {"curl", "-s", "-S", "--parallel", "--parallel-max", "16", "-w", "%{http_code}\n"};
   for (const auto& argument : cluster.signing_arguments("x")) launch.argv.push_back(argument);
   launch.argv.push_back("-K");

@@ -24,7 +24,7 @@ std::set<std::string> parse_git_status_keys(std::string_view output, const git::
 std::optional<std::string> git_status_output(const git::GitVaultLocation& location) {
   auto command = git::git_command_in(location.top);
   if (!command) return std::nullopt;
-  platform::ProcessSpec launch = std::move(*command);
+  platform::ProcessOptions launch = std::move(*command);
   for (const char* argument : {"status", "--porcelain", "--untracked-files=no", "-z", "--"}) {
     launch.argv.emplace_back(argument);
   }

@@ -32,7 +32,7 @@ void copy_legacy_cache(const fs::path& legacy, const fs::path& cache_file) {
 }
 
 void untrack_in_git(const fs::path& vault) {
-  platform::ProcessSpec launch = git::git_base_command();
+  platform::ProcessOptions launch = git::git_base_command();
   for (const char* argument : {"rm", "--cached", "--quiet", "--ignore-unmatch", legacy_cache_file_name}) {
     launch.argv.emplace_back(argument);
   }

@@ -66,7 +66,7 @@ GitIgnoredSet git_ignored_paths(const std::filesystem::path& vault, const std::v
   const std::vector<std::string> paths = check_ignore_candidates(candidates);
   if (paths.empty()) return {};
 
-  platform::ProcessSpec command = git::git_base_command();
+  platform::ProcessOptions command = git::git_base_command();
   for (const char* arg : {"check-ignore", "--no-index", "--stdin", "-z"}) command.argv.emplace_back(arg);
   command.cwd = vault;
   command.stdin_mode = platform::StdinMode::Pipe;

@@ -10,7 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 
 platform::ChildProcess start(const std::string& script) {
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = {"/bin/sh", "-c", script};
   launch.stdin_mode = platform::StdinMode::Pipe;
   auto child = platform::ChildProcess::spawn(launch);

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 platform::ProcessOutput run_pagegen(const fs::path& input, const fs::path& output) {
-  platform::ProcessSpec launch;
+  platform::ProcessOptions launch;
   launch.argv = {std::string(pagegen_path()), input.string(), output.string()};
   auto run = platform::run_to_completion(launch, {}, std::chrono::seconds(120));
   EXPECT_TRUE(run) << run.error();
