@@ -50,10 +50,10 @@ Status setup_hook(platform::AppHandle& app) {
     if (root.is_absolute()) platform::APP_CACHE_ROOT.set(root);
   }
   if (auto status = setup(app); !status) return status;
-  // The plugins folder watcher starts here once its subsystem is built.
+  // The font thread fetches the fonts once per process; a plugins folder
+  // that cannot be watched does not stop the app.
   static std::once_flag font_thread;
   std::call_once(font_thread, [&app] { fonts::start_font_thread(app.paths().app_data); });
-  // The font thread starts here once its subsystem is built.
   if (auto watching = plugins::start_plugins_watcher(app); !watching) {
     log::warn("brelto_lib", "Plugin watcher not started: {}", watching.error());
   }
