@@ -1,11 +1,11 @@
 #include "frontmatter/render.hpp"
 
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "frontmatter/scalar_forms.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace brelto::frontmatter {
@@ -69,10 +69,10 @@ bool has_character_needing_escape(std::string_view text) { return detail::contai
 std::string render_text(const std::string& text) {
   if (text.find('\n') != std::string::npos) {
     // A block scalar cannot hold a CR or a control character, and the
-    // frontmatter reader trims the block, so a last key would lose trailing
-    // line feeds or blanks: those texts are written double-quoted instead.
-    const char last = text.back();
-    const bool block = !has_character_needing_escape(text) && last != '\n' && last != ' ' && last != '\t';
+    // frontmatter reader trims the block, so it would lose trailing line
+    // feeds or other White_Space: those texts are written double-quoted
+    // instead.
+    const bool block = !has_character_needing_escape(text) && text::trim_white_space_end(text).size() == text.size();
     return block ? render_block_scalar(text) : double_quoted_scalar(text);
   }
   const bool quoted = text.find_first_of(":#") != std::string::npos || text.starts_with('[') || text.starts_with('{') ||

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/text.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace brelto::frontmatter::detail {
@@ -92,7 +93,8 @@ bool needs_escape(char32_t c) {
 }
 
 bool unsafe_as_plain(std::string_view text) {
-  if (text.empty() || blank(text.front()) || blank(text.back())) return true;
+  // The reader trims White_Space (not only blanks) off a plain scalar.
+  if (text.empty() || text::trim_white_space(text).size() != text.size()) return true;
   static constexpr std::string_view kIndicators = ",[]{}#&*!|>'\"%@`";
   if (kIndicators.find(text.front()) != std::string_view::npos) return true;
   // `-`, `?` and `:` start a plain scalar only when a non-blank follows.

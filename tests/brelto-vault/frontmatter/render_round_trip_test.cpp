@@ -116,6 +116,13 @@ std::vector<frontmatter::FrontmatterValue> values() {
            "a\n  ",
            "a\nb\t",
            "a \nb",
+           // White_Space beyond blanks at an edge: the reader trims it off
+           // a plain or block scalar.
+           "x\xE2\x80\x80",
+           "\xE3\x80\x80lead",
+           "nbsp\xC2\xA0",
+           "# Bod\n\xE2\x80\x80",
+           "a\n\xC2\xA0",
        }) {
     all.emplace_back(text);
   }
