@@ -69,7 +69,9 @@ TEST_F(MinisignTest, PublicKeyAsAFileOrAsItsKeyLine) {
   auto from_line = read_minisign_public_key(line);
   ASSERT_TRUE(from_line) << from_line.error();
   EXPECT_EQ(from_line->key, key_of(*signer_).key);
-  EXPECT_EQ(signer_->public_key().size(), 152u);
+  // The built-in key's form; a generated key's own comment names its id
+  // without leading zeros, so its length varies.
+  EXPECT_EQ(platform::built_in_update_sources().public_key.size(), 152u);
   for (const std::string& bad : {std::string(""), std::string("AAAA"), base64_encode("untrusted comment: only\n")}) {
     EXPECT_EQ(read_minisign_public_key(bad).error(), "the updater's public key is not a minisign public key");
   }
