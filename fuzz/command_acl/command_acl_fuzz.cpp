@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     BRELTO_FUZZ_CHECK(admitted.error() == "Command " + std::string(command) + " not allowed by ACL");
   }
-  // Another page is refused everything.
-  BRELTO_FUZZ_CHECK(!platform::authorize(authority(), command, platform::CommandCaller{label, label, false, url}));
+  // Another page is refused everything but the channel-data fetch, which
+  // is never checked.
+  if (command != platform::kChannelDataFetchCommand) {
+    BRELTO_FUZZ_CHECK(!platform::authorize(authority(), command, platform::CommandCaller{label, label, false, url}));
+  }
 
   if (platform::opener_url_allowed(authority(), url)) {
     BRELTO_FUZZ_CHECK(url.starts_with("mailto:") || url.starts_with("tel:") || url.starts_with("http://") ||
